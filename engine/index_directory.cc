@@ -1,0 +1,310 @@
+// Context set-up: opens the dataset's files in their slots, reads the two
+// alphabets, loads the index directory once per dataset and reads the
+// trigram class directory.  Every length and offset taken from a file is
+// checked against the file's size before it is used: a corrupt or short file
+// fails the set-up (the caller answers -4), it never overruns.
+#include "index_directory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "file_slots.h"
+#include "search_state.h"
+#include "datasets.h"
+
+namespace {
+
+// Location codes of this module's file operations.
+enum {
+  LOC_OPEN_MAIN = 1, LOC_OPEN_INDEX, LOC_OPEN_TRIGRAM, LOC_OPEN_SOA, LOC_OPEN_UDPRN,
+  LOC_ALPHABET = 10, LOC_SOA_ALPHABET, LOC_TRAILER = 20, LOC_SECTOR_DIR, LOC_SECTOR_INDEX,
+  LOC_METAPHONE, LOC_STDCODE_DIR, LOC_WORD_LETTERS, LOC_CENSUS, LOC_GRID_TABLE,
+  LOC_SOA_TABLE = 30, LOC_TRIGRAM = 40
+};
+
+// Reads n bytes at pos of a slot into out, in pieces the slot accepts.
+bool readAt(int slot, uint64_t pos, uint64_t n, std::vector<unsigned char> &out, int loc,
+            LookupContext *ctx) {
+  if (pos > 0x7fffffffu || n > 0x7fffffffu) return false;
+  out.resize(static_cast<size_t>(n));
+  if (!fileSeek(slot, static_cast<long>(pos), 0, loc, ctx)) return false;
+  uint64_t done = 0;
+  while (done < n) {
+    uint64_t piece = n - done < uint64_t(TVX_MAX_READ) ? n - done : uint64_t(TVX_MAX_READ);
+    if (!fileRead(slot, out.data() + done, static_cast<long>(piece), loc, ctx)) return false;
+    done += piece;
+  }
+  return true;
+}
+
+bool readAlphabet(int slot, char *alphabet, int loc, LookupContext *ctx) {
+  long size = fileSize(slot, loc, ctx);
+  if (size < TVX_ALPHABET_SIZE) return false;
+  std::vector<unsigned char> bytes;
+  if (!readAt(slot, static_cast<uint64_t>(size - TVX_ALPHABET_SIZE), TVX_ALPHABET_SIZE, bytes,
+              loc, ctx))
+    return false;
+  std::memcpy(alphabet, bytes.data(), TVX_ALPHABET_SIZE);
+  return true;
+}
+
+template <typename T>
+T *allocArray(uint64_t count) {
+  return static_cast<T *>(std::calloc(count ? count : 1, sizeof(T)));
+}
+
+bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
+  long size = fileSize(SLOT_SOA, LOC_SOA_TABLE, ctx);
+  uint64_t need = TVX_SOA_HEADER_SIZE + 4ull * sectors;
+  // The table lies between the header and the blocks, which end before the
+  // file's 64-byte alphabet.
+  if (size < 0 || static_cast<uint64_t>(size) < need + TVX_ALPHABET_SIZE) return false;
+  std::vector<unsigned char> bytes;
+  if (!readAt(SLOT_SOA, 0, need, bytes, LOC_SOA_TABLE, ctx)) return false;
+  uint32_t *table = allocArray<uint32_t>(sectors);
+  if (!table) return false;
+  for (uint16_t i = 0; i < sectors; i++) table[i] = readLE32(&bytes[TVX_SOA_HEADER_SIZE + 4u * i]);
+  std::free(d->soaOffsets);
+  d->soaOffsets = table;
+  d->soaOffsetCount = sectors;
+  d->soaDataStart = static_cast<uint32_t>(need);
+  d->soaTableLoaded = 1;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int initIndex(LookupContext *ctx) {
+  DatasetRecord *d = ctx->dataset;
+  IndexDirectory *dir = &d->index;
+  if (dir->loaded) return 1;
+
+  long size = fileSize(SLOT_INDEX, LOC_TRAILER, ctx);
+  if (size < TVX_TRAILER_SIZE) return 0;
+  std::vector<unsigned char> t;
+  if (!readAt(SLOT_INDEX, static_cast<uint64_t>(size - TVX_TRAILER_SIZE), TVX_TRAILER_SIZE, t,
+              LOC_TRAILER, ctx))
+    return 0;
+  IndexDirectory fresh;
+  std::memset(&fresh, 0, sizeof fresh);
+  std::memcpy(fresh.trailerHead, &t[0], 2);
+  fresh.trailerU1 = readLE32(&t[2]);
+  fresh.trailerU2 = readLE32(&t[6]);
+  std::memcpy(fresh.trailerPad, &t[10], 8);
+  fresh.flags = t[18];
+  std::memcpy(fresh.trailerRest, &t[19], 15);
+  fresh.gridTableLength = readLE32(&t[34]);
+  fresh.censusTextLength = readLE32(&t[38]);
+  uint64_t offset = 0;
+  for (int i = 0; i < 11; i++) {
+    fresh.sectionLength[i] = readLE32(&t[42 + 4 * i]);
+    fresh.sectionOffset[i] = static_cast<uint32_t>(offset);
+    offset += fresh.sectionLength[i];
+  }
+  // Every section, the census text and the grid table must lie before the
+  // trailer.
+  uint64_t body = static_cast<uint64_t>(size) - TVX_TRAILER_SIZE;
+  if (offset + fresh.censusTextLength + fresh.gridTableLength > body) return 0;
+  fresh.censusTextOffset = static_cast<uint32_t>(offset);
+
+  const uint32_t s1 = fresh.sectionLength[1], s2 = fresh.sectionLength[2],
+                 s3 = fresh.sectionLength[3], s6 = fresh.sectionLength[6],
+                 s10 = fresh.sectionLength[10];
+  // A sector index needs its spare record, and its directory an entry.
+  if (s2 < 10 || s3 < 6) return 0;
+  uint64_t sectors = s2 / 10 - 1;
+  if (sectors > TVX_MAX_SECTORS - 1) return 0;
+  fresh.sectorCount = static_cast<uint16_t>(sectors);
+  if (s3 / 6 > 0xffff) return 0;
+  fresh.sectorDirCount = static_cast<uint16_t>(s3 / 6);
+
+  std::vector<unsigned char> b;
+  IndexDirectory &f = fresh;
+  auto fail = [&f]() {
+    deleteFDmem(&f);
+    return 0;
+  };
+  if (!readAt(SLOT_INDEX, f.sectionOffset[3], 6ull * f.sectorDirCount, b, LOC_SECTOR_DIR, ctx))
+    return fail();
+  f.sectorDir = allocArray<SectorIndexDirEntry>(f.sectorDirCount);
+  if (!f.sectorDir) return fail();
+  for (uint32_t i = 0; i < f.sectorDirCount; i++) {
+    std::memcpy(f.sectorDir[i].key, &b[6 * i], 2);
+    f.sectorDir[i].offset = readLE32(&b[6 * i + 2]);
+  }
+
+  uint64_t start = f.sectorDir[0].offset;
+  if (start + 10ull * f.sectorCount > s2) return fail();
+  if (!readAt(SLOT_INDEX, f.sectionOffset[2] + start, 10ull * f.sectorCount, b,
+              LOC_SECTOR_INDEX, ctx))
+    return fail();
+  f.sectorIndex = allocArray<SectorIndexEntry>(f.sectorCount);
+  if (!f.sectorIndex) return fail();
+  for (uint32_t i = 0; i < f.sectorCount; i++) {
+    std::memcpy(f.sectorIndex[i].key, &b[10 * i], 6);
+    f.sectorIndex[i].offset = readLE32(&b[10 * i + 6]);
+  }
+
+  if (s6 >= 7) {
+    f.metaphoneDirCount = s6 / 7;
+    f.metaphoneDir = allocArray<MetaphoneDirEntry>(static_cast<uint64_t>(f.metaphoneDirCount));
+    if (!f.metaphoneDir) {
+      miscError(TVX_LOC_METAPHONE_ALLOC, 0, ctx);
+      return fail();
+    }
+    if (!readAt(SLOT_INDEX, f.sectionOffset[6], 7ull * f.metaphoneDirCount, b, LOC_METAPHONE, ctx))
+      return fail();
+    for (int64_t i = 0; i < f.metaphoneDirCount; i++) {
+      std::memcpy(f.metaphoneDir[i].key, &b[7 * i], 3);
+      f.metaphoneDir[i].offset = readLE32(&b[7 * i + 3]);
+    }
+  }
+  if (s1 >= 8) {
+    f.stdCodeDirCount = s1 / 8;
+    f.stdCodeDir = allocArray<StdCodeDirEntry>(static_cast<uint64_t>(f.stdCodeDirCount));
+    if (!f.stdCodeDir) return fail();
+    if (!readAt(SLOT_INDEX, f.sectionOffset[1], 8ull * f.stdCodeDirCount, b, LOC_STDCODE_DIR, ctx))
+      return fail();
+    for (int64_t i = 0; i < f.stdCodeDirCount; i++) {
+      f.stdCodeDir[i].code = readLE32(&b[8 * i]);
+      f.stdCodeDir[i].offset = readLE32(&b[8 * i + 4]);
+    }
+  }
+  if (s10 >= 6) {
+    f.wordLetterCount = s10 / 6;
+    f.wordLetters = allocArray<WordLetterEntry>(f.wordLetterCount);
+    if (!f.wordLetters) return fail();
+    if (!readAt(SLOT_INDEX, f.sectionOffset[10], 6ull * f.wordLetterCount, b, LOC_WORD_LETTERS, ctx))
+      return fail();
+    for (uint32_t i = 0; i < f.wordLetterCount; i++) {
+      f.wordLetters[i].letter = static_cast<char>(b[6 * i]);
+      f.wordLetters[i].offset = readLE32(&b[6 * i + 2]);
+    }
+  }
+  // The census text and the grid table are read from their own offsets,
+  // whatever the sections before them held.
+  if (f.censusTextLength) {
+    if (!readAt(SLOT_INDEX, f.censusTextOffset, f.censusTextLength, b, LOC_CENSUS, ctx))
+      return fail();
+    f.censusText = static_cast<char *>(std::malloc(f.censusTextLength + 1ull));
+    if (!f.censusText) return fail();
+    std::memcpy(f.censusText, b.data(), f.censusTextLength);
+    f.censusText[f.censusTextLength] = '\0';
+  }
+  if (f.gridTableLength >= 12) {
+    f.sectorGridCount = f.gridTableLength / 12;
+    if (!readAt(SLOT_INDEX, static_cast<uint64_t>(f.censusTextOffset) + f.censusTextLength,
+                12ull * f.sectorGridCount, b, LOC_GRID_TABLE, ctx))
+      return fail();
+    f.sectorGrid = allocArray<SectorGridEntry>(f.sectorGridCount);
+    if (!f.sectorGrid) return fail();
+    for (uint32_t i = 0; i < f.sectorGridCount; i++) {
+      f.sectorGrid[i].easting = readLE32(&b[12 * i]);
+      f.sectorGrid[i].northing = readLE32(&b[12 * i + 4]);
+      f.sectorGrid[i].radius = readLE32(&b[12 * i + 8]);
+    }
+  }
+  if (d->hasSoa && !loadSoaTable(ctx, d, f.sectorCount)) return fail();
+  f.loaded = 1;
+  *dir = f;
+  return 1;
+}
+
+void initTriples(LookupContext *ctx) {
+  ctx->trigramClassCount = 0;
+  if (!fileIsOpen(SLOT_TRIGRAM, 0, ctx)) return;
+  long size = fileSize(SLOT_TRIGRAM, LOC_TRIGRAM, ctx);
+  if (size < 4 || !fileSeek(SLOT_TRIGRAM, 0, 0, LOC_TRIGRAM, ctx)) return;
+  uint32_t k = fileReadLittleEndianLong(SLOT_TRIGRAM, LOC_TRIGRAM, ctx);
+  uint64_t pos = 4;
+  uint32_t kept = 0;
+  std::vector<TrigramClass> classes;
+  // Headers: walk all K of them (the data areas follow the last), keeping
+  // at most the context's room; stop at the first header past the end.
+  for (uint32_t i = 0; i < k; i++) {
+    if (pos + 4 > static_cast<uint64_t>(size)) break;
+    if (!fileSeek(SLOT_TRIGRAM, static_cast<long>(pos), 0, LOC_TRIGRAM, ctx)) break;
+    uint32_t n = fileReadLittleEndianLong(SLOT_TRIGRAM, LOC_TRIGRAM, ctx);
+    uint64_t itemSize = 4ull * n + 8;
+    TrigramClass c;
+    std::memset(&c, 0, sizeof c);
+    c.itemCount = n;
+    c.trigramTablePos = static_cast<uint32_t>(pos + 4);
+    c.itemTablePos = static_cast<uint32_t>(pos + 4 + TVX_TRIGRAM_TABLE_SIZE);
+    c.itemTableSize = static_cast<uint16_t>(itemSize);
+    c.trigramTableSize = static_cast<uint16_t>(TVX_TRIGRAM_TABLE_SIZE);
+    pos += 4 + TVX_TRIGRAM_TABLE_SIZE + itemSize;
+    if (pos > static_cast<uint64_t>(size)) break;
+    classes.push_back(c);
+  }
+  if (classes.size() != k) return;  // a header past the end: no classes
+  for (TrigramClass &c : classes) {
+    c.dataPos = static_cast<uint32_t>(pos);
+    uint32_t length = 0;
+    if (!fileSeek(SLOT_TRIGRAM, static_cast<long>(c.itemTablePos + 4ull * c.itemCount), 0,
+                  LOC_TRIGRAM, ctx))
+      return;
+    length = fileReadLittleEndianLong(SLOT_TRIGRAM, LOC_TRIGRAM, ctx);
+    pos += length;
+    if (pos > static_cast<uint64_t>(size)) return;
+  }
+  for (const TrigramClass &c : classes) {
+    if (kept >= TVX_TRIGRAM_CLASSES) break;
+    ctx->trigramClasses[kept++] = c;
+  }
+  ctx->trigramClassCount = kept;
+}
+
+int initialize(LookupContext *ctx) {
+  DatasetRecord *d = ctx->dataset;
+  if (!d || !d->mainPath || !d->mainPath[0] || !d->indexPath || !d->indexPath[0]) {
+    ctx->error.flag = 1;
+    return 1;
+  }
+  if (!fileOpen(d->mainPath, SLOT_MAIN, LOC_OPEN_MAIN, ctx)) return 1;
+  if (!fileOpen(d->indexPath, SLOT_INDEX, LOC_OPEN_INDEX, ctx)) return 1;
+  if (d->hasTrigram && !fileOpen(d->trigramPath, SLOT_TRIGRAM, LOC_OPEN_TRIGRAM, ctx)) return 1;
+  if (d->hasSoa && !fileOpen(d->soaPath, SLOT_SOA, LOC_OPEN_SOA, ctx)) return 1;
+  if (d->hasUdprn && !fileOpen(d->udprnPath, SLOT_UDPRN, LOC_OPEN_UDPRN, ctx)) return 1;
+  if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, LOC_ALPHABET, ctx)) return 1;
+  if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet, LOC_SOA_ALPHABET, ctx)) return 1;
+  if (!initIndex(ctx)) return 1;
+  initTriples(ctx);
+  ctx->cachedSector = -1;
+  ctx->requestedOffset = -1;
+  ctx->decodedColumnsOffset = -1;
+  ctx->bitmapSize = (static_cast<uint32_t>(d->index.sectorCount) + 16) / 8;
+  ctx->sectorBitmap = static_cast<unsigned char *>(std::calloc(ctx->bitmapSize, 1));
+  if (!ctx->sectorBitmap) return 1;
+  if (ctx->search) {
+    std::free(ctx->search->candidateBitmap);
+    ctx->search->candidateBitmap = static_cast<unsigned char *>(std::calloc(ctx->bitmapSize, 1));
+    if (!ctx->search->candidateBitmap) return 1;
+  }
+  ctx->open = 1;
+  return 0;
+}
+
+void GetInfo(char *line, LookupContext *ctx) {
+  // Columns 0-34 hold version, date and counters that the engine does not
+  // keep: they stay blank.
+  char buf[96];
+  std::memset(buf, ' ', 84);
+  buf[84] = '\0';
+  if (ctx) {
+    buf[35] = ctx->error.flag ? '1' : '0';
+    char num[16];
+    std::snprintf(num, sizeof num, "%6u", ctx->error.location % 1000000u);
+    std::memcpy(buf + 37, num, 6);
+    buf[43] = static_cast<char>('0' + ctx->error.slot % 10);
+    size_t n = std::strlen(ctx->error.text);
+    std::memcpy(buf + 44, ctx->error.text, n > 40 ? 40 : n);
+  }
+  std::memcpy(line, buf, 85);
+}
+
+}  // extern "C"
