@@ -8,10 +8,15 @@
 #include "byte_writer.h"
 
 #include "soa_file_writer.h"
+#include "stdcode_index_writer.h"
 #include "trigram_file_writer.h"
 
 std::vector<tvxw::SectorRef> MiniDataset::sectorRefs() const {
   std::vector<tvxw::SectorRef> refs;
+  if (!keys.empty()) {
+    for (size_t i = 0; i < keys.size(); i++) refs.push_back({keys[i], static_cast<uint32_t>(100 * i)});
+    return refs;
+  }
   for (int i = 0; i < sectors; i++) {
     char key[16];
     std::snprintf(key, sizeof key, "AB%03d%d", 10 + i / 10, i % 10);
@@ -26,10 +31,15 @@ std::string MiniDataset::indexBytes() const {
   c.section[2] = tvxw::sectorIndexSection(refs);
   c.section[3] = tvxw::sectorIndexDirectory(refs);
   c.section[10] = s10;
+  if (!stdCodes.empty()) {
+    tvxw::StdCodeSections std = tvxw::buildStdCodeIndex(stdCodes, stdBlockSize);
+    c.section[0] = std.s0;
+    c.section[1] = std.s1;
+  }
   c.censusText = censusText;
   std::vector<tvxw::SectorGrid> g = grid;
   if (g.empty())
-    for (int i = 0; i < sectors; i++)
+    for (size_t i = 0; i < refs.size(); i++)
       g.push_back({static_cast<uint32_t>(400000 + i), static_cast<uint32_t>(300000 + i), 500});
   c.gridTable = tvxw::sectorGridTable(g);
   return tvxw::buildIndexFile(c);
@@ -54,7 +64,7 @@ std::string MiniDataset::writeTo(const TempDir &dir) const {
   dir.write(name("tarvix.kvo"), alphabet);
   dir.write(name("tarvixi.kvo"), indexBytes());
   if (soa) {
-    std::vector<uint32_t> offsets(static_cast<size_t>(sectors), 0);
+    std::vector<uint32_t> offsets(sectorRefs().size(), 0);
     dir.write(name("soa.kvo"), tvxw::buildSoaFile(offsets, "", alphabet));
   }
   if (trigram) {

@@ -13,6 +13,10 @@
 
 struct MiniDataset {
   int sectors = 10;
+  std::vector<std::string> keys;        // sector keys in order; default generated
+  // Dialling codes ("0121") and the sector numbers that carry them.
+  std::vector<std::pair<std::string, uint16_t>> stdCodes;
+  size_t stdBlockSize = 64;
   std::string censusText = "1A~Comfortable~Young families~Semi-detached\n";
   std::vector<tvxw::SectorGrid> grid;   // default: one entry per sector
   std::string s10;                      // word letter table bytes
