@@ -1,0 +1,270 @@
+// Text stream readers and the number-column decoder.
+//
+// Stream (an unpacked block, NUL-terminated):
+//     value terminator value terminator ... NUL
+//     terminator  empty values after it
+//     '~'         0
+//     '<'         1
+//     '>'         2
+//     '\'         255
+//     '*' hh      hh - 1   ("*00": no terminator, passed over)
+//     '=' c       c - 45   (c >= '-'; "=," and lower c: passed over)
+//     CR, LF      skipped anywhere, argument characters included
+//
+// Number column (one value):
+//     digits (first value)  { code ['@'] [digits k] }*
+// with the step codes drawn in text_stream.h.
+#include "text_stream.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "capitalise.h"
+#include "text_utils.h"
+
+namespace {
+
+// The next character at p that is not CR or LF; p is left on it (on the
+// NUL at the end of the text).
+char argument(const char *&p) {
+  while (*p == '\r' || *p == '\n') p++;
+  return *p;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The two characters after '*' read as a hexadecimal number as far as they
+// are hex digits ("3G" is 3, "G3" is 0).
+int hexCount(char h1, char h2) {
+  int a = hexDigit(h1);
+  if (a < 0) return 0;
+  int b = hexDigit(h2);
+  return b < 0 ? a : a * 16 + b;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Decimal digits at p (p moves past all of them), wrapping at 32 bits.
+uint32_t digitsWrapped(const char *&p) {
+  uint32_t n = 0;
+  while (isDigit(*p)) n = n * 10u + static_cast<uint32_t>(*p++ - '0');
+  return n;
+}
+
+// Decimal digits at p (p moves past all of them), held at `cap`.
+uint32_t digitsCapped(const char *&p, uint32_t cap) {
+  uint32_t n = 0;
+  while (isDigit(*p)) {
+    uint32_t digit = static_cast<uint32_t>(*p++ - '0');
+    n = n > (cap - digit) / 10 ? cap : n * 10 + digit;
+  }
+  return n;
+}
+
+// The step code at p.  Moves p past it and puts its d into *d; false when
+// the text ends inside the code (p is then left on the NUL).  `previous` is
+// the d of the step before, for the negation form.
+bool decodeStep(const char *&p, uint32_t previous, uint32_t *d) {
+  auto x = [](char c) { return static_cast<int32_t>(static_cast<signed char>(c)); };
+  char c = *p;
+  if (!c) return false;
+  p++;
+  char a;
+  switch (c) {
+    case ',': case ':': case '?': case '(': case ')':
+      if (!(a = *p)) return false;
+      p++;
+      switch (c) {
+        case ',': *d = static_cast<uint32_t>(x(a) - 40); break;
+        case ':': *d = static_cast<uint32_t>(x(a) - 15); break;
+        case '?': *d = static_cast<uint32_t>(x(a) + 10); break;
+        case '(': *d = static_cast<uint32_t>(40 - x(a)); break;
+        default: *d = static_cast<uint32_t>(15 - x(a)); break;
+      }
+      return true;
+    case '+':
+      *d = digitsWrapped(p) + 75u;
+      return true;
+    case '-':
+      a = *p;
+      if (!a) return false;
+      if (isDigit(a)) {
+        *d = 0u - (digitsWrapped(p) + 50u);
+        return true;
+      }
+      p++;
+      if (isLetter(a)) {
+        *d = static_cast<uint32_t>(-(x(a) - 'A'));
+        return true;
+      }
+      if (a == ',' || a == '(' || a == ':' || a == ')' || a == '?') {
+        char b = *p;
+        if (!b) return false;
+        p++;
+        int32_t v = a == '?' ? x(b) + 10 : (a == ',' || a == '(') ? x(b) - 40 : x(b) - 15;
+        *d = static_cast<uint32_t>(-v);
+        return true;
+      }
+      *d = 0u - previous;   // the character after '-' is passed over
+      return true;
+    default:
+      *d = static_cast<uint32_t>(x(c) - 'A');
+      return true;
+  }
+}
+
+// Parses a number as atol does (leading white space, a sign, digits), held
+// at the range of long.
+long parseLong(const char *s) {
+  while (*s && std::isspace(static_cast<unsigned char>(*s))) s++;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') s++;
+  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1ul
+                                 : static_cast<unsigned long>(LONG_MAX);
+  unsigned long n = 0;
+  while (isDigit(*s)) {
+    unsigned long digit = static_cast<unsigned long>(*s++ - '0');
+    n = n > (limit - digit) / 10 ? limit : n * 10 + digit;
+  }
+  if (!negative) return static_cast<long>(n);
+  return n == limit ? LONG_MIN : -static_cast<long>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
+  if (!out) {
+    *pending = 0;
+    return out;
+  }
+  if (max < 0) max = 0;
+  out[0] = '\0';
+  if (*pending > 0) {
+    (*pending)--;
+    return out;
+  }
+  *pending = 0;
+  const char *p = *pos;
+  if (!p || !*p) return out;
+
+  int stored = 0;
+  int follow = -1;        // empty values after the terminator; -1 = none yet
+  while (follow < 0 && *p) {
+    char c = *p++;
+    switch (c) {
+      case '\r': case '\n':
+        break;
+      case '~': follow = 0; break;
+      case '<': follow = 1; break;
+      case '>': follow = 2; break;
+      case '\\': follow = 255; break;
+      case '*': {
+        char h1 = argument(p);
+        if (!h1) break;
+        p++;
+        char h2 = argument(p);
+        if (!h2) break;
+        p++;
+        int hh = hexCount(h1, h2);
+        if (hh > 0) follow = hh - 1;
+        break;
+      }
+      case '=': {
+        char k = argument(p);
+        if (!k) break;
+        p++;
+        if (static_cast<unsigned char>(k) >= '-') follow = static_cast<unsigned char>(k) - '-';
+        break;
+      }
+      default:
+        if (stored < max) out[stored++] = c;
+        break;
+    }
+  }
+  out[stored] = '\0';
+  *pending = static_cast<int16_t>(follow > 0 ? follow : 0);
+  *pos = p;
+  return out;
+}
+
+long ReadNum(const char **pos, int16_t *pending) {
+  char text[TVX_NUMBER_TEXT + 1];
+  ReadString(text, TVX_NUMBER_TEXT, pos, pending);
+  return parseLong(text);
+}
+
+long ReadNumber(LookupContext *ctx) { return ReadNum(&ctx->streamPos, &ctx->pending); }
+
+char *ReadCapitalisedString(char *out, int width, LookupContext *ctx) {
+  if (width < 0) width = 0;
+  // The value is built in a work copy with its terminator, so that out can
+  // be a record field of exactly `width` bytes.
+  char small[264] = {};
+  std::vector<char> large;
+  char *work = small;
+  if (width >= static_cast<int>(sizeof small)) {
+    large.resize(static_cast<size_t>(width) + 1);
+    work = large.data();
+  }
+  ReadString(work, width, &ctx->streamPos, &ctx->pending);
+  if (!ctx->searchMode) Capitalise(work, width);
+  Pad(work, width);
+  std::memcpy(out, work, static_cast<size_t>(width));
+  return out;
+}
+
+void StringToNumArray(int16_t count, int mode, int32_t *values, uint16_t capacity,
+                      const char **pos, int16_t *pending) {
+  std::unique_ptr<char[]> scratch(new (std::nothrow) char[TVX_NUMBER_COLUMN_TEXT + 1]);
+  if (!scratch) {
+    // Without room for the text the value is still passed over, so that the
+    // stream stays in step; the column reads as zeros.
+    char none[1];
+    ReadString(none, 0, pos, pending);
+    for (int i = 0; i < capacity; i++) values[i] = 0;
+    return;
+  }
+  ReadString(scratch.get(), TVX_NUMBER_COLUMN_TEXT, pos, pending);
+  for (int i = 0; i < capacity; i++) values[i] = 0;
+  if (capacity == 0) return;
+
+  const int limit = count < 0 ? 0 : (count < capacity ? count : capacity);
+  const bool running = mode == 1;
+  const char *p = scratch.get();
+  uint32_t value = digitsWrapped(p);
+  values[0] = static_cast<int32_t>(value);
+  uint32_t d = 0;
+  int i = 1;
+  auto apply = [&]() {
+    value = running ? value + d : d;
+    values[i++] = static_cast<int32_t>(value);
+  };
+  while (i < limit) {
+    uint32_t step;
+    if (!decodeStep(p, d, &step)) break;   // end of the text, or inside a code
+    d = running ? step - 6u : step;
+    apply();
+    if (*p == '@') p++;
+    if (isDigit(*p)) {
+      // A repeat count beyond the column is held at the column's size: the
+      // loop stops at `limit` anyway.
+      uint32_t k = digitsCapped(p, 65536u);
+      for (uint32_t r = 1; r < k && i < limit; r++) apply();
+    }
+  }
+  while (i < limit) apply();
+}
+
+}  // extern "C"
