@@ -1,0 +1,32 @@
+// The data-directory search: finds the folder that holds the dataset and
+// hands it to the engine in TVXDir (declared in engine/tarvix.h, defined
+// here as 2049 bytes: a path of up to 2048 characters ending in "/", or
+// empty when no data directory was found).
+#ifndef TVX_DATA_DIRECTORY_H
+#define TVX_DATA_DIRECTORY_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { TVXDIR_MAX = 2048 };
+
+// GetDataDir with "TARVIX_DATADIR", "tarvix" and "tarvix.kvo".
+void GetTarvixDataDir(char *dir, int max);
+// Tries, in order: the environment variable's value (with a "/" appended
+// when it lacks one; an empty value counts as unset), "/opt/<product>/data/",
+// "/usr/local/<product>/data/", "/usr/<product>/data/" and "../data/".  The
+// first candidate holding the marker file is left in dir (max characters
+// and a terminator) and the result is 1; otherwise dir is emptied and the
+// result is 0.  A candidate longer than max characters is passed over, never
+// cut (a cut path would name another folder).
+int GetDataDir(char *dir, int max, const char *variable, const char *product,
+               const char *marker);
+// 1 when directory + fileName opens for reading, else 0.
+int FileExists(const char *directory, const char *fileName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
