@@ -1,6 +1,6 @@
 // A temporary folder for test fixtures, removed with everything in it.
 #ifndef TVX_TEST_TEMP_DIR_H
-#define TVX_TEMP_DIR_H
+#define TVX_TEST_TEMP_DIR_H
 
 #include <string>
 
