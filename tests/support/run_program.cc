@@ -1,0 +1,67 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::string text;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string programPath(const std::string &name) {
+  return std::string(TVX_BINARY_DIR) + "/programs/" + name;
+}
+
+ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env, const std::string &input) {
+  ProgramResult result;
+  std::string base = (std::filesystem::temp_directory_path() / "tvxrunXXXXXX").string();
+  if (!mkdtemp(base.data())) return result;
+  std::string inPath = base + "/in", outPath = base + "/out", errPath = base + "/err";
+  if (std::FILE *f = std::fopen(inPath.c_str(), "wb")) {
+    std::fwrite(input.data(), 1, input.size(), f);
+    std::fclose(f);
+  }
+  std::vector<char *> argv, envp;
+  std::vector<std::string> argStore = {path};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  for (auto &a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = env;
+  for (auto &e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  result.out = slurp(outPath);
+  result.err = slurp(errPath);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return result;
+}
