@@ -25,7 +25,6 @@ long GetAliasData(char *, long which, unsigned long) {
   return unavailable(0);
 }
 long GetAliasLocality(char *, unsigned long n) { return unavailable(static_cast<uint32_t>(n)); }
-long LookupGrid1m(char *) { return unavailable(0); }
 long WhatIs(const char *) { return unavailable(0); }
 
 }  // extern "C"

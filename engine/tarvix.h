@@ -30,8 +30,9 @@ long Startup(void);
 long Start(char *defs, int n);
 long CloseDown(void);
 long WhatIs(const char *text);
-long GetChange(const char *pc, char *out);
-long GetChangedPostcode(const char *pc, char *out, const char *folder);
+// pc: up to 8 characters, rewritten in normal form on results 1 and -2.
+long GetChange(char *pc, char *out);
+long GetChangedPostcode(char *pc, char *out, const char *folder);
 
 // Dataset control calls.
 long _getCurrentDataset(char *out, struct LookupContext *ctx);

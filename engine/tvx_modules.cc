@@ -3,11 +3,16 @@
 // nothing to open or free.
 #include "tvx_modules.h"
 
+#include "grid1m.h"
+
 extern "C" {
 
-void tvxOpenContextModules(LookupContext *) {}
+void tvxOpenContextModules(LookupContext *ctx) { openGrid1mFile(ctx); }
 
-void tvxCloseContextModules(LookupContext *) {}
+void tvxCloseContextModules(LookupContext *ctx) {
+  closeGrid1mFile(ctx->grid);
+  ctx->grid = nullptr;
+}
 
 void tvxFreeSectorModules(LookupContext *) {}
 

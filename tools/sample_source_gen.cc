@@ -524,7 +524,7 @@ std::string nextUdprn() {
 
 std::string date() {
   int y = 2015 + pick(9), m = 1 + pick(12), d = 1 + pick(28);
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
   return buf;
 }

@@ -1,0 +1,293 @@
+// One-metre grid file "grids1m.kvo" (numbers little-endian):
+//     0   u32  T: bytes of the sector table text
+//     4   u32  not used
+//     8   u16  S: number of sectors
+//     10  3 x u16 not used
+//     16  T bytes: S lines "sector~offset~length\n", each at most 30
+//         characters with its newline; the block of a sector starts at
+//         16 + T + offset and has length bytes
+//     16 + T: sector blocks, text:
+//         N~ then five columns of N tokens, each token ended by '~':
+//         unit (width 2), easting (7), northing (7), latitude (9),
+//         longitude (9)
+//
+// Column coding: the decoder keeps a 31-character line, blank at the start
+// of each column.  A token's characters go into the line from its last
+// position leftwards (first character last); the value is then the last
+// `width` characters of the line.  A token thus holds only the characters
+// in which a value differs from the one before it, read from the right:
+//     '  51234' then "3" gives '  51233', then "10" gives '  51201'.
+#include "grid1m.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "entry_step.h"
+#include "field_splitter.h"
+#include "file_slots.h"
+#include "fixed_field.h"
+#include "postcode_syntax.h"
+
+namespace {
+
+const int kWidths[GRID_COLUMNS] = {2, 7, 7, 9, 9};
+
+void freeColumns(GridRecord *grid) {
+  for (char *&column : grid->columns) {
+    std::free(column);
+    column = nullptr;
+  }
+  grid->postcodeCount = 0;
+  grid->loadedSector[0] = '\0';
+}
+
+// A decimal field of the sector table: digits only, at most UINT32_MAX.
+bool parseNumber(const char *text, uint64_t *value) {
+  if (!text || !*text) return false;
+  uint64_t v = 0;
+  for (const char *p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool readAt(FILE *f, long offset, char *buf, size_t n) {
+  if (std::fseek(f, offset, SEEK_SET) != 0) return false;
+  return std::fread(buf, 1, n, f) == n;
+}
+
+// Splits one table line into its entry; false when it is malformed.
+bool parseTableLine(const char *line, const GridHeader &h, GridSectorEntry *entry) {
+  csvSplitLine(line, '~', '"');
+  bool ok = m_Fields >= 3;
+  uint64_t offset = 0, length = 0;
+  if (ok) ok = parseNumber(csvFields[1], &offset) && parseNumber(csvFields[2], &length);
+  if (ok) {
+    offset += static_cast<uint64_t>(h.tableBytes) + GRID_HEADER_SIZE;
+    ok = offset <= UINT32_MAX;
+  }
+  if (ok) {
+    tvx::copyTerminated(entry->name, sizeof entry->name, csvFields[0]);
+    entry->offset = static_cast<uint32_t>(offset);
+    entry->length = static_cast<uint32_t>(length);
+  }
+  csvClear();
+  return ok;
+}
+
+}  // namespace
+
+namespace tvx {
+
+GridRecord *openGridRecord(const char *path) {
+  if (!path || !path[0]) return nullptr;
+  FILE *f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  unsigned char h[GRID_HEADER_SIZE];
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size < GRID_HEADER_SIZE || std::fseek(f, 0, SEEK_SET) != 0 ||
+      std::fread(h, 1, sizeof h, f) != sizeof h) {
+    std::fclose(f);
+    return nullptr;
+  }
+  auto *grid = static_cast<GridRecord *>(std::calloc(1, sizeof(GridRecord)));
+  if (!grid) {
+    std::fclose(f);
+    return nullptr;
+  }
+  grid->file = f;
+  grid->fileSize = size;
+  grid->header.tableBytes = readLE32(h);
+  grid->header.unused1 = readLE32(h + 4);
+  grid->header.sectorCount = readLE16(h + 8);
+  for (int i = 0; i < 3; i++) grid->header.unused2[i] = readLE16(h + 10 + 2 * i);
+  grid->loadedSector[0] = '\0';
+  return grid;
+}
+
+}  // namespace tvx
+
+extern "C" {
+
+int openGrid1mFile(LookupContext *ctx) {
+  if (!ctx) return 0;
+  if (ctx->grid) {
+    closeGrid1mFile(ctx->grid);
+    ctx->grid = nullptr;
+  }
+  const DatasetRecord *d = ctx->dataset;
+  if (!d || !d->hasGrid || !d->gridPath) return 0;
+  ctx->grid = tvx::openGridRecord(d->gridPath);
+  // The splitter is left clear, as after reading the table at once.
+  csvClear();
+  return ctx->grid ? 1 : 0;
+}
+
+void closeGrid1mFile(GridRecord *grid) {
+  if (!grid) return;
+  if (grid->file) std::fclose(grid->file);
+  freeColumns(grid);
+  std::free(grid->sectors);
+  std::free(grid);
+}
+
+int loadSectorTable(GridRecord *grid) {
+  if (!grid || !grid->file) return 0;
+  if (grid->tableLoaded) return 1;
+  const GridHeader &h = grid->header;
+  // The table text lies inside the file, before the blocks.
+  if (static_cast<uint64_t>(h.tableBytes) > static_cast<uint64_t>(grid->fileSize) - GRID_HEADER_SIZE)
+    return 0;
+  std::string text(h.tableBytes, '\0');
+  if (h.tableBytes && !readAt(grid->file, GRID_HEADER_SIZE, &text[0], text.size())) return 0;
+
+  auto *sectors = static_cast<GridSectorEntry *>(
+      std::calloc(h.sectorCount ? h.sectorCount : 1, sizeof(GridSectorEntry)));
+  if (!sectors) return 0;
+  size_t pos = 0;
+  bool ok = true;
+  for (uint16_t i = 0; ok && i < h.sectorCount; i++) {
+    // One line: up to its newline, at most 30 characters with it.
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    if (pos >= text.size() || end - pos > GRID_TABLE_LINE_MAX - 1 ||
+        std::memchr(text.data() + pos, '\0', end - pos)) {
+      ok = false;
+      break;
+    }
+    std::string line = text.substr(pos, end - pos);
+    ok = parseTableLine(line.c_str(), h, &sectors[i]);
+    pos = end + 1;
+  }
+  csvClear();
+  if (!ok) {
+    std::free(sectors);
+    return 0;
+  }
+  std::free(grid->sectors);
+  grid->sectors = sectors;
+  grid->tableLoaded = 1;
+  return 1;
+}
+
+GridSectorEntry *findGridSector(const char *key, GridRecord *grid) {
+  if (!grid || !grid->tableLoaded || !key) return nullptr;
+  for (uint16_t i = 0; i < grid->header.sectorCount; i++)
+    if (std::strcmp(grid->sectors[i].name, key) == 0) return &grid->sectors[i];
+  return nullptr;
+}
+
+const char *loadTable(const char *text, char *out, int n, int width) {
+  if (!text || width < 1 || width > GRID_LINE_WIDTH) return nullptr;
+  char line[GRID_LINE_WIDTH];
+  std::memset(line, ' ', sizeof line);
+  const char *p = text;
+  for (int i = 0; i < n; i++) {
+    int pos = GRID_LINE_WIDTH - 1;
+    while (*p != '~') {
+      if (*p == '\0' || pos < 0) return nullptr;  // text ends, or token too long
+      line[pos--] = *p++;
+    }
+    p++;
+    char *value = out + static_cast<size_t>(i) * static_cast<size_t>(width + 1);
+    std::memcpy(value, line + GRID_LINE_WIDTH - width, static_cast<size_t>(width));
+    value[width] = '\0';
+  }
+  return p;
+}
+
+int loadGridSector(GridSectorEntry *entry, GridRecord *grid) {
+  if (!entry || !grid || !grid->file) return 0;
+  if (grid->loadedSector[0] && std::strcmp(grid->loadedSector, entry->name) == 0) return 1;
+  // The old block goes first; the new one counts as loaded only once it
+  // has been read and decoded in full.
+  freeColumns(grid);
+
+  uint64_t end = static_cast<uint64_t>(entry->offset) + entry->length;
+  if (end > static_cast<uint64_t>(grid->fileSize)) return 0;
+  std::string block(entry->length, '\0');
+  if (entry->length && !readAt(grid->file, static_cast<long>(entry->offset), &block[0], block.size()))
+    return 0;
+
+  // N: the decimal number before the first '~'.
+  const char *text = block.c_str();
+  const char *tilde = std::strchr(text, '~');
+  if (!tilde) return 0;
+  std::string count(text, static_cast<size_t>(tilde - text));
+  uint64_t n = 0;
+  if (!parseNumber(count.c_str(), &n) || n > UINT16_MAX) return 0;
+
+  char *columns[GRID_COLUMNS] = {nullptr};
+  const char *p = tilde + 1;
+  bool ok = true;
+  for (int c = 0; ok && c < GRID_COLUMNS; c++) {
+    columns[c] = static_cast<char *>(std::malloc((n ? n : 1) * static_cast<size_t>(kWidths[c] + 1)));
+    ok = columns[c] && (p = loadTable(p, columns[c], static_cast<int>(n), kWidths[c])) != nullptr;
+  }
+  if (!ok) {
+    for (char *column : columns) std::free(column);
+    return 0;
+  }
+  for (int c = 0; c < GRID_COLUMNS; c++) grid->columns[c] = columns[c];
+  grid->postcodeCount = static_cast<uint16_t>(n);
+  tvx::copyTerminated(grid->loadedSector, sizeof grid->loadedSector, entry->name);
+  return 1;
+}
+
+int lookupGrid1m(char *rec, GridRecord *grid) {
+  char pc[9] = {0};
+  std::memcpy(pc, rec + GRID1M_POSTCODE_OFF, GRID1M_POSTCODE_W);
+  tvx::blankField(rec + GRID1M_EASTING_OFF, GRID1M_RECORD_LEN - GRID1M_EASTING_OFF);
+  if (!grid || !grid->file) return -4;
+  if (!CheckPostcode(pc, nullptr, nullptr)) return -1;
+
+  char expanded[9];
+  ExpandPostcode(pc, expanded);
+  char key[7];
+  std::memcpy(key, expanded, 6);
+  key[6] = '\0';
+  if (!loadSectorTable(grid)) return -5;
+  GridSectorEntry *entry = findGridSector(key, grid);
+  if (!entry) return -2;
+  if (!loadGridSector(entry, grid)) return -5;
+
+  const char *units = grid->columns[GRID_UNIT];
+  int row = -1;
+  for (int i = 0; i < grid->postcodeCount; i++) {
+    if (std::memcmp(units + 3 * i, expanded + 6, 2) == 0) {
+      row = i;
+      break;
+    }
+  }
+  if (row < 0) return -2;
+
+  static const int fields[GRID_COLUMNS] = {0, GRID1M_EASTING_OFF, GRID1M_NORTHING_OFF,
+                                           GRID1M_LATITUDE_OFF, GRID1M_LONGITUDE_OFF};
+  for (int c = GRID_EASTING; c < GRID_COLUMNS; c++) {
+    const char *value = grid->columns[c] + static_cast<size_t>(row) * static_cast<size_t>(kWidths[c] + 1);
+    while (*value == ' ') value++;
+    tvx::putField(rec + fields[c], 10, value);
+  }
+  char normal[9] = {0};
+  ContractPostcode(normal, expanded);
+  tvx::putField(rec + GRID1M_POSTCODE_OFF, GRID1M_POSTCODE_W, normal);
+  return 0;
+}
+
+long doLookupGrid1m(char *rec) {
+  uint32_t flags = 0;
+  LookupContext *ctx = nullptr;
+  long rc = entryPointInit(&flags, 1, &ctx);
+  if (rc != 0) return rc;
+  return lookupGrid1m(rec, ctx ? ctx->grid : nullptr);
+}
+
+}  // extern "C"
+
+extern "C" long LookupGrid1m(char *rec) { return doLookupGrid1m(rec); }
