@@ -1,7 +1,7 @@
 // The one-metre override of the address output through the engine's real
 // LookupGrid1m, on a small dataset with a one-metre grid file written by
 // hand.  Disabled until the engine's LookupGrid1m body is part of the build
-// (it answers -4 for every postcode until then): remove the DISABLED_
+// (it answers -4 for every postcode until then): remove the 
 // prefixes to enable.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ std::string GridFileBytes() {
   return bytes + table + block;
 }
 
-class DISABLED_GridOneMetreOverride : public ::testing::Test {
+class GridOneMetreOverride : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string folder = MiniDataset().writeTo(dir_);
@@ -64,14 +64,14 @@ class DISABLED_GridOneMetreOverride : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(DISABLED_GridOneMetreOverride, FixtureAnswersLookups) {
+TEST_F(GridOneMetreOverride, FixtureAnswersLookups) {
   char rec[tvx::GRID1M_LEN + 1] = "AB1 1AB                                         ";
   ASSERT_EQ(LookupGrid1m(rec), 0);
   EXPECT_EQ(std::string(rec, tvx::GRID1M_LEN),
             "AB1 1AB 394262    806120    57.148290 -2.097700 ");
 }
 
-TEST_F(DISABLED_GridOneMetreOverride, OverridesWhateverTheOptions) {
+TEST_F(GridOneMetreOverride, OverridesWhateverTheOptions) {
   struct {
     const char *postcode, *town;
     int gridoption, gridapprox;

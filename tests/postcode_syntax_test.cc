@@ -169,7 +169,7 @@ TEST(PostcodeSyntax, ContractPostcodeTable) {
     std::memset(out, '#', sizeof out);
     EXPECT_EQ(ContractPostcode(out, expanded), out);
     char want[8] = {0};
-    std::strncpy(want, r.expected, 8);
+    std::memcpy(want, r.expected, strnlen(r.expected, 8));
     EXPECT_EQ(std::string(out, 8), std::string(want, 8)) << r.input;
     // The same buffer may be given as input and output.
     ContractPostcode(expanded, expanded);
