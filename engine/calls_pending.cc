@@ -16,15 +16,8 @@ static long unavailable(uint32_t flags) {
 }
 
 long InitiateSearch(char *, unsigned long flags) { return unavailable(static_cast<uint32_t>(flags)); }
-long GetPostcode(char *, unsigned long n) { return unavailable(static_cast<uint32_t>(n)); }
 long GetMatch(char *, unsigned long) { return unavailable(0); }
-long GetAddress(char *, unsigned long n) { return unavailable(static_cast<uint32_t>(n)); }
 long LookupUdprn(char *, char *, const char *) { return unavailable(0); }
-long GetAliasData(char *, long which, unsigned long) {
-  if (which < 1 || which > 3) return -3;
-  return unavailable(0);
-}
-long GetAliasLocality(char *, unsigned long n) { return unavailable(static_cast<uint32_t>(n)); }
 long WhatIs(const char *) { return unavailable(0); }
 
 }  // extern "C"

@@ -3,17 +3,29 @@
 // nothing to open or free.
 #include "tvx_modules.h"
 
+#include "alias_data.h"
 #include "grid1m.h"
+#include "sector_decoder.h"
 
 extern "C" {
 
-void tvxOpenContextModules(LookupContext *ctx) { openGrid1mFile(ctx); }
+void tvxOpenContextModules(LookupContext *ctx) {
+  openGrid1mFile(ctx);
+}
 
 void tvxCloseContextModules(LookupContext *ctx) {
+  freeAliasData(ctx);
   closeGrid1mFile(ctx->grid);
   ctx->grid = nullptr;
 }
 
-void tvxFreeSectorModules(LookupContext *) {}
+void tvxFreeSectorModules(LookupContext *ctx) {
+  freeSector(ctx->sector);
+  ctx->sector = nullptr;
+  ctx->unitsEnd = nullptr;
+  ctx->listsEnd = nullptr;
+  ctx->streamPos = nullptr;
+  ctx->pending = 0;
+}
 
 }  // extern "C"

@@ -369,7 +369,7 @@ TEST(DatasetSource, OtherSections) {
   ASSERT_EQ(d.census.size(), 2u);
   EXPECT_EQ(d.census[1].lifestage, "Students");
   EXPECT_EQ(tvxw::censusText(d),
-            "1A~Affluent~Couples~Large homes~Village Commuters\n2B~Modest~Students~\n");
+            "1A  ~Affluent~Couples~Large homes~Village Commuters\n2B  ~Modest~Students~\n");
   // Grid references in expanded-postcode order.
   ASSERT_EQ(d.grid1m.size(), 2u);
   EXPECT_EQ(d.grid1m[0].postcode, "CF10 1AN");
@@ -621,7 +621,9 @@ TEST_F(SampleSource, CensusCodesAreDefinedAndUnambiguous) {
   std::set<std::string> defined;
   for (const tvxw::SourceCensusClass &c : dataset_->census) {
     defined.insert(c.code);
-    size_t at = text.find(c.code + "~");
+    std::string key = c.code;
+    key.resize(4, ' ');
+    size_t at = text.find(key + "~");
     ASSERT_NE(at, std::string::npos);
     EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << c.code;
     EXPECT_FALSE(c.label.empty()) << c.code;

@@ -992,7 +992,9 @@ const SourcePostcode *findPostcode(const SourceDataset &ds, const std::string &p
 std::string censusText(const SourceDataset &ds) {
   std::string text;
   for (const SourceCensusClass &c : ds.census) {
-    text += c.code + "~" + c.affluence + "~" + c.lifestage + "~" + c.additional;
+    std::string code = c.code;
+    code.resize(4, ' ');  // the engine looks codes up as their 4-character field + '~'
+    text += code + "~" + c.affluence + "~" + c.lifestage + "~" + c.additional;
     if (!c.label.empty()) text += "~" + c.label;
     text += "\n";
   }

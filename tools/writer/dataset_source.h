@@ -205,8 +205,10 @@ std::vector<const SourceLocation *> sectorRecords(const SourceSector &sector);
 // The postcode of a normal-form or any CheckPostcode spelling, or null.
 const SourcePostcode *findPostcode(const SourceDataset &ds, const std::string &postcode);
 // The census text of the index file: one line "code~affluence~lifestage~
-// additional~label" per classification, ended by a line feed; the label
-// and its '~' are left out when the label is empty.
+// additional~label" per classification, ended by a line feed; the code is
+// blank-padded to 4 characters (the engine looks a record's code up as its
+// 4-character field followed by '~'); the label and its '~' are left out
+// when the label is empty.
 std::string censusText(const SourceDataset &ds);
 // True when any location record or address carries a Welsh text.
 bool hasWelshTexts(const SourceDataset &ds);

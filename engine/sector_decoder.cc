@@ -1,0 +1,623 @@
+// Sector block reader and the one-sector cache of a lookup context.
+//
+// SectorBlock (main data file, at the sector's block offset):
+//     +-----+-----+-----+-----+-----+      each: u32 LE byte count, packed
+//     |  A  |  B  |  C  |  D  | [E] |      bytes (three bytes = four 6-bit
+//     +-----+-----+-----+-----+-----+      codes through the file alphabet)
+//     A columns and markers, B value lists, C address text, D extra info,
+//     E extra address text (when the index flags say every block has one)
+// soa.kvo: header | u32 offset per sector | blocks F | alphabet
+//
+// Block A rows (one stream; "col" = one number column of N values):
+//     name ~ number ~ N ~ units(col, running) street locality ward nhs
+//     lengths(col) grid-text "zz?" constituency tvregion
+//     ["zz?" census]                              when the index has census text
+//     ["zz" occupancy addresstype] ["zz[~]" pct] ["zz[~]" eer urban lea]
+//     ["zz[~]" lat/long text] ... "zz" ['~' laua ["gg[~]" alt grid "ll?"
+//     alt lat/long "ee?" sixth ["gg?" 5 code-9 cols ["oo?" subcountry
+//     ["kk?" extra lengths "yy?"]]]]]
+// ("?" = one character passed with the pair.)
+// Block B: deploc# dbldeploc town county countyabbr stdcode mailsort ward#
+// street# depstreet# nhs# nhsregion delivery-points(col) constituency#
+// tvregion# ["ZZ" tradcounty admincounty] tail: "ZZ" extra info | "EE"
+// ("#" = the list's count stands in front of it.)
+// Extra info: aliases(a,b,c) ["ZZ" census#] ["ZZ" pct#] ["ZZ" eer# urban#
+// lea#] ["ZZ" laua#] ["ZZ" 5 code-9 lists#] ["DD" subcountry#]
+#include "sector_decoder.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "capitalise.h"
+#include "file_slots.h"
+#include "text_stream.h"
+#include "value_lists.h"
+
+namespace {
+
+enum {
+  LOC_SECTOR_SEEK = 70,
+  LOC_BLOCK_D_SEEK = 71,
+  LOC_BLOCK_E_SEEK = 72,
+  LOC_SOA_SEEK = 74
+};
+
+// Where the stream stands when no block text is current: it hands out
+// empty values.
+const char kNoText[] = "";
+
+const char kNoExtraText[] = "N~  ";
+
+bool fullRequest(const LookupContext *ctx) {
+  return ctx->lastLocationLength != TVX_BASIC_LOCATION_LENGTH;
+}
+
+bool everyBlockHasE(const LookupContext *ctx) { return ctx->index && (ctx->index->flags & 1); }
+
+// Puts the stream on p (none: on no text) with no empty values pending.
+void pointStream(LookupContext *ctx, const char *p) {
+  ctx->streamPos = p ? p : kNoText;
+  ReadString(nullptr, 0, &ctx->streamPos, &ctx->pending);
+}
+
+bool pairAt(const char *p, char x) { return p[0] == x && p[1] == x; }
+bool blankOrEnd(const char *p) { return *p == ' ' || *p == '\0'; }
+
+// The next pair XX at or after the cursor, or the text's end.
+const char *findPair(const char *p, char x) {
+  while (*p && !pairAt(p, x)) p++;
+  return p;
+}
+
+// Skips past the next pair XX: the cursor goes to the third character
+// after the first X (the pair and one more character are passed), never
+// beyond the end of the text.  False, with the cursor on the end, when
+// there is no pair.
+bool skipPast(LookupContext *ctx, char x) {
+  const char *p = findPair(ctx->streamPos, x);
+  if (!*p) {
+    ctx->streamPos = p;
+    return false;
+  }
+  p += 2;
+  if (*p) p++;
+  ctx->streamPos = p;
+  return true;
+}
+
+// Moves the cursor to just after the next pair XX; false at the end.
+bool moveAfter(LookupContext *ctx, char x) {
+  const char *p = findPair(ctx->streamPos, x);
+  ctx->streamPos = *p ? p + 2 : p;
+  return *p != '\0';
+}
+
+// A pair XX at the cursor is passed, and a '~' after it when `tilde`.
+bool passPairAt(LookupContext *ctx, char x, bool tilde) {
+  if (!pairAt(ctx->streamPos, x)) return false;
+  ctx->streamPos += 2;
+  if (tilde && *ctx->streamPos == '~') ctx->streamPos++;
+  return true;
+}
+
+// One number column of the sector's N values.
+void readColumn(LookupContext *ctx, int mode, int32_t *values) {
+  StringToNumArray(static_cast<int16_t>(ctx->sector->recordCount), mode, values,
+                   TVX_SECTOR_RECORDS, &ctx->streamPos, &ctx->pending);
+}
+
+template <typename T>
+void readColumnInto(LookupContext *ctx, T *column, int mode = 0) {
+  int32_t values[TVX_SECTOR_RECORDS];
+  readColumn(ctx, mode, values);
+  for (int i = 0; i < TVX_SECTOR_RECORDS; i++) column[i] = static_cast<T>(values[i]);
+}
+
+// Offsets of per-record stretches from a column of lengths: offset 0 is 0,
+// offset i+1 = offset i + length i (a negative length counts as 0).
+void readOffsets(LookupContext *ctx, uint64_t *offsets) {
+  int32_t lengths[TVX_SECTOR_RECORDS];
+  readColumn(ctx, 0, lengths);
+  if (!offsets) return;
+  const int n = ctx->sector->recordCount;
+  offsets[0] = 0;
+  for (int i = 0; i < n; i++)
+    offsets[i + 1] = offsets[i] + static_cast<uint64_t>(lengths[i] > 0 ? lengths[i] : 0);
+}
+
+void clearColumns(SectorData *s) {
+  std::memset(s->unitNumbers, 0, sizeof s->unitNumbers);
+  std::memset(s->deliveryPoints, 0, sizeof s->deliveryPoints);
+  std::memset(s->streetIndex, 0, sizeof s->streetIndex);
+  std::memset(s->localityIndex, 0, sizeof s->localityIndex);
+  uint8_t *bytes[] = {s->wardIndex,       s->nhsIndex,         s->constituencyIndex,
+                      s->tvRegionIndex,   s->censusIndex,      s->occupancyType,
+                      s->addressType,     s->pctIndex,         s->eerIndex,
+                      s->urbanRuralIndex, s->leaIndex,         s->lauaIndex,
+                      s->sixthDigits,     s->wardCode9Index,   s->pctCode9Index,
+                      s->constituencyCode9Index, s->eerCode9Index, s->authorityCode9Index,
+                      s->subCountryIndex};
+  for (uint8_t *column : bytes) std::memset(column, 0, TVX_SECTOR_RECORDS);
+}
+
+// N + 1 zeroed offsets for each offset table.
+bool allocateOffsets(SectorData *s) {
+  const size_t n = static_cast<size_t>(s->recordCount) + 1;
+  std::free(s->addressOffsets);
+  std::free(s->extraAddressOffsets);
+  s->addressOffsets = static_cast<uint64_t *>(std::calloc(n, sizeof(uint64_t)));
+  s->extraAddressOffsets = static_cast<uint64_t *>(std::calloc(n, sizeof(uint64_t)));
+  return s->addressOffsets && s->extraAddressOffsets;
+}
+
+// The context's positions into the sector's texts, all of which are about
+// to change or go.
+void forgetPositions(LookupContext *ctx) {
+  ctx->unitsEnd = nullptr;
+  ctx->listsEnd = nullptr;
+  ctx->streamPos = kNoText;
+  ctx->pending = 0;
+}
+
+// Before a buffer of the sector is filled anew: lists bound in it are
+// unbound and a stream standing in it is taken off it.
+void releaseBuffer(LookupContext *ctx, SectorData *s, TextBuffer *buf) {
+  for (PcContext &list : s->valueLists)
+    if (list.source == buf) unbindPcContext(&list);
+  if (buf->text && ctx->streamPos >= buf->text && ctx->streamPos <= buf->text + buf->capacity) {
+    ctx->streamPos = kNoText;
+    ctx->pending = 0;
+  }
+}
+
+bool seekMain(LookupContext *ctx, int64_t offset, int loc) {
+  return offset >= 0 && offset <= LONG_MAX && fileSeek(SLOT_MAIN, static_cast<long>(offset), 0, loc, ctx);
+}
+
+// Block D from its own place in the file (right after block C), whatever
+// the file position is.
+bool readBlockD(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (s->blockDOffset < 0) return false;
+  releaseBuffer(ctx, s, &s->blockD);
+  s->hasBlockD = 0;
+  uint32_t length = 0;
+  if (!seekMain(ctx, s->blockDOffset, LOC_BLOCK_D_SEEK) || !getDataBuff(&length, &s->blockD, ctx))
+    return false;
+  s->hasBlockD = 1;
+  s->blockEOffset = s->blockDOffset + 4 + length;
+  return true;
+}
+
+// Block E (right after block D); a block that begins "N~  " carries nothing.
+bool readBlockE(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (s->blockEOffset < 0) return false;
+  releaseBuffer(ctx, s, &s->blockE);
+  s->hasBlockE = 0;
+  s->hasExtraAddressText = 0;
+  uint32_t length = 0;
+  if (!seekMain(ctx, s->blockEOffset, LOC_BLOCK_E_SEEK) ||
+      !getDataBuffNoSizeCheck(&length, &s->blockE, ctx))
+    return false;
+  s->hasBlockE = 1;
+  s->hasExtraAddressText = std::strncmp(s->blockE.text, kNoExtraText, 4) != 0;
+  return true;
+}
+
+// Block F of the census-area file, through the dataset's offset table.
+bool readBlockF(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  const DatasetRecord *d = ctx->dataset;
+  const int n = ctx->currentSectorNumber;
+  if (!d->soaTableLoaded || !d->soaOffsets || n < 0 || static_cast<uint32_t>(n) >= d->soaOffsetCount)
+    return false;
+  const uint64_t at = static_cast<uint64_t>(d->soaDataStart) + d->soaOffsets[n];
+  if (at > LONG_MAX) return false;
+  releaseBuffer(ctx, s, &s->blockF);
+  uint32_t length = 0;
+  if (!fileSeek(SLOT_SOA, static_cast<long>(at), 0, LOC_SOA_SEEK, ctx) ||
+      !getSOABuff(&length, &s->blockF, ctx))
+    return false;
+  s->hasBlockF = 1;
+  return true;
+}
+
+// A fresh read of the sector's blocks; the decoded state of the earlier
+// decode is dropped first, so nothing of it survives a failure.
+bool readSector(LookupContext *ctx, int64_t offset, bool full) {
+  SectorData *s = ctx->sector;
+  s->loadedOffset = -1;
+  ctx->decodedColumnsOffset = -1;
+  ctx->parsedAddressBlock = -1;
+  forgetPositions(ctx);
+  for (PcContext &list : s->valueLists) unbindPcContext(&list);
+  s->hasBlockD = s->hasBlockE = s->hasBlockF = 0;
+  s->hasExtraAddressText = 0;
+  s->blockDOffset = s->blockEOffset = -1;
+  s->gridText = s->latLongText = -1;
+  s->recordCount = 0;
+  s->aliasLocalityCount = 0;
+  s->aliasLocalityText[0] = '\0';
+  std::free(s->udprnList.values);
+  s->udprnList.values = nullptr;
+  s->udprnList.count = 0;
+
+  uint32_t lengthA = 0, lengthB = 0, lengthC = 0;
+  if (!seekMain(ctx, offset, LOC_SECTOR_SEEK) || !getDataBuff(&lengthA, &s->blockA, ctx) ||
+      !getDataBuff(&lengthB, &s->blockB, ctx) || !getDataBuff(&lengthC, &s->blockC, ctx))
+    return false;
+  s->blockDOffset = offset + 12 + static_cast<int64_t>(lengthA) + lengthB + lengthC;
+  if (ctx->dataset && ctx->dataset->hasSoa && !readBlockF(ctx)) return false;
+  if (full) {
+    if (!readBlockD(ctx)) return false;
+    if (everyBlockHasE(ctx) && !readBlockE(ctx)) return false;
+  }
+  return true;
+}
+
+// Row X1: the alias localities, split in place at each ',' and capitalised.
+void splitAliasLocalities(SectorData *s) {
+  char *text = s->aliasLocalityText;
+  s->aliasLocalityCount = 0;
+  if (!*text) return;
+  char *from = text;
+  for (char *p = text;; p++) {
+    if (*p != ',' && *p != '\0') continue;
+    const bool end = *p == '\0';
+    *p = '\0';
+    s->aliasLocalities[s->aliasLocalityCount++] = from;
+    // The pointer array holds 256 names; the rest of the text is dropped.
+    if (end || s->aliasLocalityCount == TVX_ALIAS_LOCALITIES) break;
+    from = p + 1;
+  }
+  for (int i = 0; i < s->aliasLocalityCount; i++) {
+    char *name = s->aliasLocalities[i];
+    Capitalise(name, static_cast<int>(std::strlen(name)));
+  }
+}
+
+// Block B's rows B1-B16.
+void readLists(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  PcContext *list = s->valueLists;
+  pointStream(ctx, s->blockB.text);
+  const int localities = setPcContext(&list[PC_DEPLOC], 0, ctx);
+  for (int slot : {PC_DBLDEPLOC, PC_TOWN, PC_COUNTY, PC_COUNTYABBR, PC_STDCODE, PC_MAILSORT})
+    setPcContext(&list[slot], localities, ctx);
+  setPcContext(&list[PC_WARD], 0, ctx);
+  setPcContext(&list[PC_STREET], 0, ctx);
+  setPcContext(&list[PC_DEPSTREET], 0, ctx);
+  const int nhs = setPcContext(&list[PC_NHS], 0, ctx);
+  setPcContext(&list[PC_NHSREGION], nhs, ctx);
+  readColumnInto(ctx, s->deliveryPoints);
+  setPcContext(&list[PC_CONSTITUENCY], 0, ctx);
+  setPcContext(&list[PC_TVREGION], 0, ctx);
+  if (passPairAt(ctx, 'Z', false)) {
+    setPcContext(&list[PC_TRADCOUNTY], localities, ctx);
+    setPcContext(&list[PC_ADMINCOUNTY], localities, ctx);
+  }
+  ctx->listsEnd = ctx->streamPos;
+}
+
+// Writes the characters of a grid value into a template from its last
+// position leftwards; a value longer than the template gives only its
+// first `width` characters (the template's own digits).
+void applyDigits(char *tmpl, int width, const char *value) {
+  for (int k = 0; k < width && value[k]; k++) tmpl[width - 1 - k] = value[k];
+}
+
+}  // namespace
+
+extern "C" {
+
+SectorData *getNewSector(LookupContext *ctx) {
+  auto *s = static_cast<SectorData *>(std::calloc(1, sizeof(SectorData)));
+  if (!s) return nullptr;
+  s->loadedOffset = -1;
+  s->gridText = s->latLongText = -1;
+  s->blockDOffset = s->blockEOffset = -1;
+  initContexts(s, ctx);
+  return s;
+}
+
+void freeSector(SectorData *s) {
+  if (!s) return;
+  TextBuffer *buffers[] = {&s->blockA, &s->blockB, &s->blockC, &s->blockD,
+                           &s->addressBlock, &s->extraAddressBlock, &s->blockE, &s->blockF};
+  for (TextBuffer *b : buffers) freeBuffer(b);
+  for (PcContext &list : s->valueLists) unbindPcContext(&list);
+  std::free(s->addressOffsets);
+  std::free(s->extraAddressOffsets);
+  std::free(s->gridTable.entries);
+  std::free(s->udprnList.values);
+  std::free(s);
+}
+
+void freeSectorList(SectorData **sectors, long count) {
+  if (!sectors) return;
+  for (long i = 0; i < count; i++) freeSector(sectors[i]);
+  std::free(sectors);
+}
+
+int getSavedSector(const SectorIndexEntry *, LookupContext *ctx) {
+  const int32_t number = ctx->currentSectorNumber;
+  if (ctx->sector && ctx->sector->sectorNumber != number) {
+    freeSector(ctx->sector);
+    ctx->sector = nullptr;
+    forgetPositions(ctx);
+    ctx->parsedAddressBlock = -1;
+  }
+  if (!ctx->sector) {
+    ctx->sector = getNewSector(ctx);
+    if (!ctx->sector) return 0;
+    ctx->sector->sectorNumber = number;
+  }
+  return 1;
+}
+
+int doGetSector(const SectorIndexEntry *record, LookupContext *ctx) {
+  const int64_t offset = record ? record->offset : ctx->sectorOffset;
+  ctx->requestedOffset = offset;
+  // On any failure the caller's note of the sector it last fetched is
+  // dropped too, so that the next request comes back here.
+  if (!getSavedSector(record, ctx)) {
+    ctx->cachedSector = -1;
+    return 0;
+  }
+  SectorData *s = ctx->sector;
+  const bool full = fullRequest(ctx);
+  if (s->loadedOffset == offset) {
+    if (!full) return 1;
+    if (!s->hasBlockD && !readBlockD(ctx)) {
+      ctx->cachedSector = -1;
+      return 0;
+    }
+    // A sector decoded by a basic request has no block E yet; a full
+    // request needs it for the address text.
+    if (everyBlockHasE(ctx) && !s->hasBlockE) {
+      if (!readBlockE(ctx)) {
+        ctx->cachedSector = -1;
+        return 0;
+      }
+      ctx->parsedAddressBlock = -1;
+    }
+    return 1;
+  }
+  if (!readSector(ctx, offset, full)) {
+    s->loadedOffset = -1;
+    ctx->cachedSector = -1;
+    return 0;
+  }
+  s->loadedOffset = offset;
+  if (!readPostcodeBuffer(ctx)) {
+    s->loadedOffset = -1;
+    ctx->decodedColumnsOffset = -1;
+    ctx->cachedSector = -1;
+    return 0;
+  }
+  getGridData(ctx);
+  return 1;
+}
+
+int getSector(const SectorIndexEntry *record, LookupContext *ctx) { return doGetSector(record, ctx); }
+
+void GetAddressOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->addressOffsets); }
+
+void GetAddressExtraOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->extraAddressOffsets); }
+
+int readPostcodeBuffer(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s) return 0;
+  ctx->lauaFromData = 0;
+  ctx->hasSixthDigits = 0;
+  clearColumns(s);
+  s->gridText = s->latLongText = -1;
+  s->recordCount = 0;
+
+  // Block A.
+  const char *a = s->blockA.text ? s->blockA.text : kNoText;
+  pointStream(ctx, a);
+  ReadString(s->sectorName, TVX_SECTOR_NAME, &ctx->streamPos, &ctx->pending);
+  ReadNumber(ctx);                                    // A2, not used
+  const long records = ReadNumber(ctx);
+  if (records < 0 || records > TVX_SECTOR_RECORDS) return 0;
+  s->recordCount = static_cast<uint16_t>(records);
+  if (!allocateOffsets(s)) return 0;
+  readColumnInto(ctx, s->unitNumbers, 1);
+  ctx->unitsEnd = ctx->streamPos;
+  readColumnInto(ctx, s->streetIndex);
+  readColumnInto(ctx, s->localityIndex);
+  readColumnInto(ctx, s->wardIndex);
+  readColumnInto(ctx, s->nhsIndex);
+  GetAddressOffsets(ctx);
+  s->gridText = ctx->streamPos - a;
+  skipPast(ctx, 'z');
+  readColumnInto(ctx, s->constituencyIndex);
+  readColumnInto(ctx, s->tvRegionIndex);
+  if (ctx->index && ctx->index->censusTextLength != 0) {
+    skipPast(ctx, 'z');
+    readColumnInto(ctx, s->censusIndex);
+  }
+  if (passPairAt(ctx, 'z', false)) {
+    readColumnInto(ctx, s->occupancyType);
+    readColumnInto(ctx, s->addressType);
+  }
+  if (passPairAt(ctx, 'z', true)) readColumnInto(ctx, s->pctIndex);
+  if (passPairAt(ctx, 'z', true)) {
+    readColumnInto(ctx, s->eerIndex);
+    readColumnInto(ctx, s->urbanRuralIndex);
+    readColumnInto(ctx, s->leaIndex);
+  }
+  if (passPairAt(ctx, 'z', true)) s->latLongText = ctx->streamPos - a;
+  // The chain A19-A25: each row is read only when the one before it was.
+  if (moveAfter(ctx, 'z') && ctx->streamPos[0] == '~' && !blankOrEnd(ctx->streamPos + 1)) {
+    ctx->streamPos++;
+    readColumnInto(ctx, s->lauaIndex);
+    ctx->lauaFromData = 1;
+    if (passPairAt(ctx, 'g', true)) {
+      skipPast(ctx, 'l');                             // alternative texts, not kept
+      if (skipPast(ctx, 'e')) {
+        ctx->hasSixthDigits = 1;
+        if (!blankOrEnd(ctx->streamPos)) {
+          readColumnInto(ctx, s->sixthDigits);
+          if (skipPast(ctx, 'g') && !blankOrEnd(ctx->streamPos)) {
+            readColumnInto(ctx, s->wardCode9Index);
+            readColumnInto(ctx, s->pctCode9Index);
+            readColumnInto(ctx, s->constituencyCode9Index);
+            readColumnInto(ctx, s->eerCode9Index);
+            readColumnInto(ctx, s->authorityCode9Index);
+            if (skipPast(ctx, 'o') && !blankOrEnd(ctx->streamPos)) {
+              readColumnInto(ctx, s->subCountryIndex);
+              if (skipPast(ctx, 'k') && !blankOrEnd(ctx->streamPos)) {
+                GetAddressExtraOffsets(ctx);
+                skipPast(ctx, 'y');
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // Block B.
+  ctx->parsedAddressBlock = -1;
+  if (ctx->decodedColumnsOffset != s->loadedOffset) {
+    readLists(ctx);
+    ctx->decodedColumnsOffset = s->loadedOffset;
+  }
+  ctx->extraInfoRead = 0;
+  GetPostcodes2(ctx);
+  return 1;
+}
+
+int GetPostcodes2(LookupContext *ctx) {
+  if (ctx->extraInfoRead) return 0;
+  readExtraInfo(ctx);
+  pointStream(ctx, ctx->unitsEnd);
+  ctx->extraInfoRead = 1;
+  return 0;
+}
+
+int readExtraInfo(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s) return 0;
+  s->aliasLocalityCount = 0;
+  s->aliasLocalityText[0] = '\0';
+  if (!fullRequest(ctx)) {
+    if (!s->hasBlockD && !readBlockD(ctx)) return 0;
+    pointStream(ctx, s->blockD.text);
+  } else {
+    const char *tail = ctx->listsEnd;
+    if (tail && pairAt(tail, 'Z')) {
+      ctx->streamPos = tail + 2;
+    } else if (tail && pairAt(tail, 'E') && s->hasBlockD) {
+      pointStream(ctx, s->blockD.text);
+    } else {
+      return 0;
+    }
+  }
+  ReadString(s->aliasLocalityText, TVX_ALIAS_TEXT - 1, &ctx->streamPos, &ctx->pending);
+  splitAliasLocalities(s);
+
+  PcContext *list = s->valueLists;
+  if (passPairAt(ctx, 'Z', false)) setPcContext(&list[PC_CENSUSCODE], 0, ctx);
+  if (passPairAt(ctx, 'Z', false)) setPcContext(&list[PC_PCT], 0, ctx);
+  if (passPairAt(ctx, 'Z', false)) {
+    setPcContext(&list[PC_EER], 0, ctx);
+    setPcContext(&list[PC_URBANRURAL], 0, ctx);
+    setPcContext(&list[PC_LEA], 0, ctx);
+  }
+  ctx->lauaFromData = 0;
+  if (passPairAt(ctx, 'Z', false)) {
+    setPcContext(&list[PC_LAUA], 0, ctx);
+    ctx->lauaFromData = 1;
+  }
+  if (passPairAt(ctx, 'Z', false))
+    for (int slot : {PC_WARDCODE9, PC_PCTCODE9, PC_CONSTITUENCYCODE9, PC_EERCODE9, PC_AUTHORITYCODE9})
+      setPcContext(&list[slot], 0, ctx);
+  if (passPairAt(ctx, 'D', false)) setPcContext(&list[PC_SUBCOUNTRY], 0, ctx);
+
+  if (ctx->dataset && ctx->dataset->hasSoa && s->hasBlockF) {
+    // A new text: nothing owed from the extra info carries over.
+    pointStream(ctx, s->blockF.text);
+    setPcContext(&list[PC_SOALOWER], s->recordCount, ctx);
+    setPcContext(&list[PC_SOAMIDDLE], s->recordCount, ctx);
+  }
+  return 0;
+}
+
+void getGridData(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s) return;
+  GridTable &grid = s->gridTable;
+  const int n = s->recordCount;
+  std::free(grid.entries);
+  grid.entries = static_cast<GridEntry *>(std::calloc(n > 0 ? n : 1, sizeof(GridEntry)));
+  grid.count = grid.entries ? static_cast<uint16_t>(n) : 0;
+  grid.altGrid = ctx->altGrid;
+  ctx->sixthDigitsInUse = ctx->hasSixthDigits;
+  if (!grid.entries || s->gridText < 0 || !s->blockA.text) return;
+
+  pointStream(ctx, s->blockA.text + s->gridText);
+  char easting[TVX_GRID_DIGITS + 1] = "00000";
+  char northing[TVX_GRID_DIGITS + 1] = "00000";
+  char value[TVX_GRID_DIGITS + 2];
+  for (int i = 0; i < n; i++) {
+    ReadString(value, TVX_GRID_DIGITS + 1, &ctx->streamPos, &ctx->pending);
+    applyDigits(easting, TVX_GRID_DIGITS, value);
+    ReadString(value, TVX_GRID_DIGITS + 1, &ctx->streamPos, &ctx->pending);
+    applyDigits(northing, TVX_GRID_DIGITS, value);
+    std::memcpy(grid.entries[i].easting, easting, sizeof easting);
+    std::memcpy(grid.entries[i].northing, northing, sizeof northing);
+  }
+  if (s->latLongText >= 0) getLatLongData(s->blockA.text + s->latLongText, ctx);
+}
+
+void getLatLongData(const char *text, LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s || !text || !s->gridTable.entries) return;
+  pointStream(ctx, text);
+  char latitude[TVX_LATLONG_DIGITS + 1] = "0000000";
+  char longitude[TVX_LATLONG_DIGITS + 1] = "0000000";
+  char value[TVX_LATLONG_DIGITS + 2];
+  for (int i = 0; i < s->gridTable.count; i++) {
+    ReadString(value, TVX_LATLONG_DIGITS + 1, &ctx->streamPos, &ctx->pending);
+    applyDigits(latitude, TVX_LATLONG_DIGITS, value);
+    ReadString(value, TVX_LATLONG_DIGITS + 1, &ctx->streamPos, &ctx->pending);
+    applyDigits(longitude, TVX_LATLONG_DIGITS, value);
+    std::memcpy(s->gridTable.entries[i].latitude, latitude, sizeof latitude);
+    std::memcpy(s->gridTable.entries[i].longitude, longitude, sizeof longitude);
+  }
+}
+
+void getGridDataToUse(const char **gridOut, const char **latLongOut, LookupContext *ctx) {
+  const SectorData *s = ctx->sector;
+  const bool text = s && s->blockA.text;
+  if (gridOut) *gridOut = text && s->gridText >= 0 ? s->blockA.text + s->gridText : nullptr;
+  if (latLongOut) *latLongOut = text && s->latLongText >= 0 ? s->blockA.text + s->latLongText : nullptr;
+}
+
+void checkCorrectGridDataLoaded(LookupContext *ctx) {
+  const SectorData *s = ctx->sector;
+  if (!s || s->loadedOffset < 0) return;
+  if (!s->gridTable.entries || s->gridTable.altGrid != ctx->altGrid) getGridData(ctx);
+}
+
+int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s || !buf || s->loadedOffset < 0) return 0;
+  releaseBuffer(ctx, s, buf);
+  return ReadAddrBuffFrom(buf, &s->blockC, offset, n);
+}
+
+int ReadAddrBuffExtra(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s || !buf || s->loadedOffset < 0 || !s->hasBlockE) return 0;
+  releaseBuffer(ctx, s, buf);
+  return ReadAddrBuffFrom(buf, &s->blockE, offset, n);
+}
+
+}  // extern "C"

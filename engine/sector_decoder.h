@@ -1,0 +1,177 @@
+// Sector block of the main data file and the one-sector cache.
+//
+// SectorBlock, at the block offset of the sector's index record: packed
+// buffers (u32 little-endian byte count, then the packed bytes) back to back
+//     A  columns and marker rows             limit 65536 bytes
+//     B  value lists                         limit 65536
+//     C  address text of the sector          limit 65536
+//     D  extra info                          limit 65536
+//     E  extra address text (only when the index trailer's flag bit 0 is
+//        set; "N~  " at its start = nothing) limit 262144
+// Census-area file soa.kvo: header, one u32 per sector (offset of the
+// sector's block F from the data start), the blocks F (two value lists:
+// soalower, soamiddle), and the file's alphabet.
+//
+// Block A, read as one text stream (N = record count, "col" = one number
+// column of N values):
+//     A1 name  A2 number  A3 N  A4 units (running)  A5 street  A6 locality
+//     A7 ward  A8 nhs  A9 address lengths  A10 grid text "zz"?
+//     A11 constituency  A12 tv region
+//     A13 [skip past "zz"] census           (when the index has census text)
+//     A14 "zz" occupancy address-type       (each of A14-A17 when "zz"
+//     A15 "zz" [~] pct                       stands at the cursor)
+//     A16 "zz" [~] eer urban/rural lea
+//     A17 "zz" [~] latitude/longitude text
+//     A18 on to just after the next "zz"
+//     A19 '~' laua                          (chain: each row needs the last)
+//     A20 "gg" [~] alt grid, past "ll", alt lat/long
+//     A21 past "ee", sixth digits (not on a blank or the end)
+//     A22 past "gg", five code-9 cols   A23 past "oo", sub-country
+//     A24 past "kk", extra-address lengths   A25 past "yy"
+// "Past XX" = to the third character after the first X of the next pair.
+// Block B: the value lists deploc (count read), dbldeploc, town, county,
+// countyabbr, stdcode, mailsort (deploc's count), ward, street, depstreet,
+// nhs (counts read), nhsregion (nhs's count), delivery-point col,
+// constituency, tvregion (counts read), ["ZZ" tradcounty admincounty], then
+// the tail: "ZZ" extra info follows, "EE" extra info is block D.
+// Extra info: alias localities (one value, ',' between names), ["ZZ"
+// census], ["ZZ" pct], ["ZZ" eer urbanrural lea], ["ZZ" laua], ["ZZ" five
+// code-9 lists], ["DD" sub-country].
+// Grid text: per record easting then northing, each the digits that differ
+// from the record before, least significant first; the same with latitude
+// and longitude of 7 characters.
+#ifndef TVX_SECTOR_DECODER_H
+#define TVX_SECTOR_DECODER_H
+
+#include <stdint.h>
+
+#include "lookup_context.h"
+#include "packed_text.h"
+#include "value_lists.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  TVX_SECTOR_RECORDS = 400,          // location records a sector can hold
+  TVX_SECTOR_NAME = 7,
+  TVX_ALIAS_TEXT = 2048,             // alias-locality text with its terminator
+  TVX_ALIAS_LOCALITIES = 256,
+  TVX_BASIC_LOCATION_LENGTH = 283,   // data length of the basic location record
+  TVX_EXTRA_BLOCK_LIMIT = 262144,
+  TVX_GRID_DIGITS = 5,
+  TVX_LATLONG_DIGITS = 7
+};
+
+typedef struct GridEntry {
+  char easting[TVX_GRID_DIGITS + 1];
+  char northing[TVX_GRID_DIGITS + 1];
+  char latitude[TVX_LATLONG_DIGITS + 1];
+  char longitude[TVX_LATLONG_DIGITS + 1];
+} GridEntry;
+
+// One entry per location record; empty strings where the sector has no
+// text.  `altGrid` is the grid choice the table was built for.
+typedef struct GridTable {
+  GridEntry *entries;
+  uint16_t count;
+  int altGrid;
+} GridTable;
+
+// The sector's UDPRNs in address order (filled on demand by the UDPRN
+// lookup; `values` is malloc'ed and freed with the sector).
+typedef struct UdprnList {
+  uint16_t count;
+  uint32_t *values;
+} UdprnList;
+
+typedef struct SectorData {
+  TextBuffer blockA, blockB, blockC, blockD;
+  TextBuffer addressBlock, extraAddressBlock;   // copies made by the address lookup
+  TextBuffer blockE;
+  TextBuffer blockF;
+  int32_t sectorNumber;                         // the cache key
+  char sectorName[TVX_SECTOR_NAME + 1];
+  int64_t loadedOffset;                         // -1 none
+  uint16_t unitNumbers[TVX_SECTOR_RECORDS];
+  uint8_t deliveryPoints[TVX_SECTOR_RECORDS];
+  uint16_t streetIndex[TVX_SECTOR_RECORDS];
+  uint16_t localityIndex[TVX_SECTOR_RECORDS];
+  uint8_t wardIndex[TVX_SECTOR_RECORDS];
+  uint8_t nhsIndex[TVX_SECTOR_RECORDS];
+  uint8_t constituencyIndex[TVX_SECTOR_RECORDS];
+  uint8_t tvRegionIndex[TVX_SECTOR_RECORDS];
+  uint8_t censusIndex[TVX_SECTOR_RECORDS];
+  uint8_t occupancyType[TVX_SECTOR_RECORDS];
+  uint8_t addressType[TVX_SECTOR_RECORDS];
+  uint8_t pctIndex[TVX_SECTOR_RECORDS];
+  uint8_t eerIndex[TVX_SECTOR_RECORDS];
+  uint8_t urbanRuralIndex[TVX_SECTOR_RECORDS];
+  uint8_t leaIndex[TVX_SECTOR_RECORDS];
+  uint8_t lauaIndex[TVX_SECTOR_RECORDS];
+  uint64_t *addressOffsets;                     // recordCount + 1 entries
+  uint64_t *extraAddressOffsets;                // recordCount + 1 entries
+  uint8_t sixthDigits[TVX_SECTOR_RECORDS];
+  uint8_t wardCode9Index[TVX_SECTOR_RECORDS];
+  uint8_t pctCode9Index[TVX_SECTOR_RECORDS];
+  uint8_t constituencyCode9Index[TVX_SECTOR_RECORDS];
+  uint8_t eerCode9Index[TVX_SECTOR_RECORDS];
+  uint8_t authorityCode9Index[TVX_SECTOR_RECORDS];
+  uint8_t subCountryIndex[TVX_SECTOR_RECORDS];
+  uint16_t recordCount;
+  int16_t currentDeliveryPoints;
+  int16_t aliasLocalityCount;
+  char aliasLocalityText[TVX_ALIAS_TEXT];
+  char *aliasLocalities[TVX_ALIAS_LOCALITIES];  // into aliasLocalityText
+  int64_t gridText;                             // offsets in blockA; -1 none
+  int64_t latLongText;
+  GridTable gridTable;
+  int hasExtraAddressText;
+  UdprnList udprnList;
+  PcContext valueLists[TVX_VALUE_LISTS];
+  // Which optional blocks the buffers hold for this decode, and where
+  // blocks D and E lie in the main data file (-1 = not known).
+  int hasBlockD, hasBlockE, hasBlockF;
+  int64_t blockDOffset, blockEOffset;
+} SectorData;
+
+// Makes the sector of `record` (the current sector index record; none =
+// the context's own sectorOffset) decoded and current: 1, or 0 when it
+// cannot be read or is corrupt (the caller reports -5).  The caller has set
+// ctx->currentSectorNumber.
+int getSector(const SectorIndexEntry *record, LookupContext *ctx);
+int doGetSector(const SectorIndexEntry *record, LookupContext *ctx);
+// Makes sure ctx holds a SectorData for its current sector number: 1, or 0
+// when none can be allocated.
+int getSavedSector(const SectorIndexEntry *record, LookupContext *ctx);
+SectorData *getNewSector(LookupContext *ctx);
+void freeSector(SectorData *sector);
+// Frees each of `count` sectors of a dataset-level array, then the array.
+void freeSectorList(SectorData **sectors, long count);
+
+// Decoding steps of a fresh read.  readPostcodeBuffer returns 1, or 0 when
+// block A names more than 400 records (corrupt).
+int readPostcodeBuffer(LookupContext *ctx);
+int readExtraInfo(LookupContext *ctx);
+int GetPostcodes2(LookupContext *ctx);
+void GetAddressOffsets(LookupContext *ctx);
+void GetAddressExtraOffsets(LookupContext *ctx);
+void getGridData(LookupContext *ctx);
+void getLatLongData(const char *text, LookupContext *ctx);
+void getGridDataToUse(const char **gridOut, const char **latLongOut, LookupContext *ctx);
+void checkCorrectGridDataLoaded(LookupContext *ctx);
+
+// Copies n characters of the current sector's block C (ReadAddrBuff) or
+// block E (ReadAddrBuffExtra) from `offset` into buf; 1, or 0 when there
+// is no such stretch.  Lists bound in buf are unbound first.
+int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int slot, int loc,
+                 LookupContext *ctx);
+int ReadAddrBuffExtra(TextBuffer *buf, int64_t offset, int64_t n, int slot, int loc,
+                      LookupContext *ctx);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,420 @@
+// Value lists: binding, the relative coding, street-type expansion and the
+// read-out into fixed-width record fields.
+//
+// List in the stream:  [count] first coded coded ...
+//     coded ""            P again (keepPrevious) or empty
+//           ' ' text      marked literal (blankMarker lists)
+//           digits        street lists: digits + P without its leading digits
+//           N$[M|]text    P[0..N) + text + last M of P (also M|[N$]text)
+//           other         as it stands
+#include "value_lists.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capitalise.h"
+#include "sector_decoder.h"
+#include "text_stream.h"
+#include "text_utils.h"
+
+extern "C" {
+
+const char thDesc[TVX_TH_DESC_SLOTS][TVX_TH_DESC_WIDTH] = {
+    " ROAD", " STREET", " LANE", " AVENUE", " CLOSE", " DRIVE",
+    " COURT", " CRESCENT", " WAY", " PLACE", " TERRACE", " GARDENS",
+    " GROVE", " HILL", " WALK", " PARK", " GREEN", " VIEW",
+    " SQUARE", " RISE", " ROW", " END", " PARADE", " BANK",
+    " VILLAS", " MEWS", " GATE", " COMMON", " BROADWAY", " MEAD",
+    " VALE", " PATH", " MEADOW", " FIELD", " CROSS", " APPROACH",
+    " CHASE", " CORNER", " SIDE", " WOOD", " FOLD", " FIELDS",
+    " DROVE", " PLEASANT", " ORCHARD", " BRAE", " HEIGHTS", " BROW",
+    " GRANGE", " BOULEVARD", " MEADOWS", " WYND", " CAUSEWAY", " LOAN",
+    " ARCADE", " RIDE", " RIDGE", " ESPLANADE", " PROMENADE", " QUAY",
+    " PADDOCK", " DALE", " LANES", " ACRE", " PASSAGE", " STRAND",
+    " GLADE", " DENE", " QUADRANT", " HEAD", " WHARF", " SPINNEY",
+    " HIGHWAY", " CIRCUS", " DOWN", " LAWN", " CREST", " COPSE",
+    " PASS", " ARCHES", " LAWNS", " BUTTS", " PIECE", " RIDINGS",
+    " PADDOCKS", " COPPICE", " ALLEY", " CLIFF", " PLAIN", " ROYD",
+    " FURLONG", " KNOLL", " PASTURES", " REACH", " GROUND", " WALL",
+    " MEADS", " BAR", " EMBANKMENT", " HYDE", " VUE", " DYKE",
+    " RIDING", " PIER", " RANGE", " CUT", " MEADE", " DYKES",
+    " PASTURE", " QUAYSIDE", " VISTA", " QUADRANGLE", " FURLONGS", " VILLE",
+    " DROVEWAY", " WATER", " PALLANT", " PIKE", " TWITTEN", " PLAZA",
+    " ING", " PATCH", " WITHIN", " STEINE", " WITHOUT", " BARS",
+    " HOW", " WHARFE", " CUTTING", " WYNDE", " PYKE", " TURNING",
+    " CUTTINGS", " ACRES", " ALMSHOUSES", " AXE", " BANKS", " BOTTOM",
+    " BRIDGE", " BROOK", " CIRCLE", " AIRPORT", " BUILDINGS", " BUNGALOWS",
+    " CENTRE", " WESTGATE", " WAYE", " COTTAGES", " COTTS", " COURTYARD",
+    " COVERT", " CROFT", " DELL", " DOCK", " DOCKS", " DOWNS",
+    " VIADUCT", " EASTGATE", " EDGE", " ELMS", " ENDS", " ESTATE",
+    " FEN", " FLATS", " FOREGATE", " FORK", " GARTH", " VALLEY",
+    " GLEBE", " GLEN", " GORSE", " HEATH", " TYE", " HEY",
+    " HEYS", " HILLS", " HOLLOW", " HOUSES", " JUNCTION", " KNOWE",
+    " LEA", " LEAS", " LEAZE", " LEES", " LEY", " LEYS",
+    " LINK", " LOANING", " LOKE", " MALL", " MARKET", " MARSH",
+    " MOUNT", " TOP", " NORTHGATE", " OVAL", " STILE", " PAVEMENT",
+    " POINT", " PORTWAY", " PRECINCT", " PYGHTLE", " QUAD", " QUARTERS",
+    " RETREAT", " RIDDINGS", " RING", " ROADS", " STEPS", " SOUTHGATE",
+    // slots 211 to 220 are empty
+};
+
+}  // extern "C"
+
+namespace {
+
+struct ListSetup {
+  int slot;
+  int width;
+  int capitaliseFrom;
+  bool keep, count, blank, thoroughfare;
+};
+
+// width, capitalise from, keepPrevious, countInStream, blankMarker, thoroughfare
+const ListSetup kLists[] = {
+    {PC_DEPSTREET, 60, 0, true, true, true, true},
+    {PC_STREET, 60, 0, true, true, true, true},
+    {PC_DBLDEPLOC, 35, 0, true, false, true, false},
+    {PC_DEPLOC, 35, 0, true, true, true, false},
+    {PC_TOWN, 30, 0, true, false, true, false},
+    {PC_COUNTY, 31, 1, true, false, true, false},
+    {PC_COUNTYABBR, 20, 0, true, false, true, false},
+    {PC_TRADCOUNTY, 30, 0, false, false, true, false},
+    {PC_ADMINCOUNTY, 30, 0, false, false, true, false},
+    {PC_MAILSORT, 5, -1, true, false, true, false},
+    {PC_STDCODE, 8, -1, true, false, true, false},
+    {PC_WARD, 56, 6, false, true, false, false},
+    {PC_CONSTITUENCY, 50, 0, false, true, true, false},
+    {PC_TVREGION, 30, 0, false, true, true, false},
+    {PC_NHS, 53, 3, false, true, true, false},
+    {PC_NHSREGION, 43, 3, false, false, true, false},
+    {PC_ORGANISATION, 60, 0, false, false, true, false},
+    {PC_DEPARTMENT, 60, 0, false, false, true, false},
+    {PC_BUILDING, 60, 0, true, false, true, false},
+    {PC_SUBBUILDING, 60, 0, true, false, true, false},
+    {PC_CENSUSCODE, 4, -1, true, true, true, false},
+    {PC_PCT, 53, 3, false, true, false, false},
+    {PC_EER, 42, 2, false, true, false, false},
+    {PC_URBANRURAL, 62, 2, false, true, false, false},
+    {PC_LEA, 53, 3, false, true, false, false},
+    {PC_JUSTBUILT, 10, 0, false, false, true, false},
+    {PC_SOALOWER, 9, -1, true, false, true, false},
+    {PC_SOAMIDDLE, 9, -1, true, false, true, false},
+    {PC_ALIAS1, 10240, -1, false, false, true, false},
+    {PC_ALIAS2, 10240, -1, false, false, true, false},
+    {PC_ALIAS3, 10240, -1, false, false, true, false},
+    {PC_LAUA, 54, 4, false, true, false, false},
+    {PC_WARDCODE9, 9, 0, false, true, false, false},
+    {PC_PCTCODE9, 9, 0, false, true, false, false},
+    {PC_CONSTITUENCYCODE9, 9, 0, false, true, false, false},
+    {PC_EERCODE9, 9, 0, false, true, false, false},
+    {PC_AUTHORITYCODE9, 9, 0, false, true, false, false},
+    {PC_SUBCOUNTRY, 88, -1, false, true, false, false},
+    {PC_SPARE_CODE, 4, -1, true, false, true, false},
+};
+
+const int kAddressLists[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
+                             PC_JUSTBUILT,    PC_ALIAS1,     PC_ALIAS2,   PC_ALIAS3};
+const int kBasicLists[] = {PC_DEPSTREET, PC_STREET, PC_DBLDEPLOC, PC_DEPLOC,
+                           PC_TOWN,      PC_COUNTY, PC_COUNTYABBR};
+
+// Largest count a list can hold; a count read from the stream outside
+// 0..32767 is taken as 0.
+const long kMaxCount = 32767;
+// Counts of the prefix/suffix form beyond this are held here before they
+// are held to the previous value's length.
+const size_t kMaxAffix = 1u << 20;
+// Lists up to this width decode in buffers on the stack.
+const int kStackWidth = 1024;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number of the digit run at p (p moves past it), held at cap.
+size_t digitRun(const char *&p, size_t cap) {
+  size_t n = 0;
+  while (isDigit(*p)) {
+    size_t d = static_cast<size_t>(*p++ - '0');
+    n = n > (cap - d) / 10 ? cap : n * 10 + d;
+  }
+  return n;
+}
+
+// Copies at most `width` characters of text into out (width + 1 bytes)
+// and terminates it.
+void putBounded(char *out, const std::string &text, int width) {
+  size_t n = text.size() < static_cast<size_t>(width) ? text.size() : static_cast<size_t>(width);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+void blankField(char *out, const PcContext *list, const LookupContext *ctx) {
+  std::memset(out, ctx->rawValues ? 0 : ' ', list->width);
+}
+
+// The sector buffer that holds p, or none.
+TextBuffer *bufferHolding(SectorData *sector, const char *p) {
+  if (!sector || !p) return nullptr;
+  TextBuffer *buffers[] = {&sector->blockA,       &sector->blockB,
+                           &sector->blockC,       &sector->blockD,
+                           &sector->addressBlock, &sector->extraAddressBlock,
+                           &sector->blockE,       &sector->blockF};
+  for (TextBuffer *b : buffers)
+    if (b->text && p >= b->text && p <= b->text + b->capacity) return b;
+  return nullptr;
+}
+
+// Notes where the list starts: as an offset into the sector buffer that
+// holds the stream's position, or into a copy of the text from there on.
+void noteStart(PcContext *list, LookupContext *ctx) {
+  list->startPending = ctx->pending;
+  const char *p = ctx->streamPos;
+  if (TextBuffer *b = bufferHolding(ctx->sector, p)) {
+    freeBuffer(&list->ownText);
+    list->source = b;
+    list->start = p - b->text;
+    return;
+  }
+  size_t n = p ? std::strlen(p) : 0;
+  if (n > static_cast<size_t>(0x7ffffffe) || !checkBuffsize(&list->ownText, static_cast<int>(n))) {
+    // Without a copy the list can be decoded now but not again later.
+    list->source = nullptr;
+    list->start = -1;
+    return;
+  }
+  if (n) std::memcpy(list->ownText.text, p, n);
+  list->ownText.text[n] = '\0';
+  list->source = &list->ownText;
+  list->start = 0;
+}
+
+void freeEntries(PcContext *list) {
+  if (!list->entries) return;
+  for (int i = 0; i < list->count; i++) std::free(list->entries[i]);
+  std::free(list->entries);
+  list->entries = nullptr;
+}
+
+void freeSome(SectorData *sector, const int *slots, size_t n) {
+  for (size_t k = 0; k < n; k++) freePcContextMemory(&sector->valueLists[slots[k]]);
+}
+
+bool isBasic(int slot) {
+  for (int b : kBasicLists)
+    if (b == slot) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void initContexts(SectorData *sector, LookupContext *) {
+  if (!sector) return;
+  for (PcContext &list : sector->valueLists) {
+    std::memset(&list, 0, sizeof list);
+    list.start = -1;
+    list.keepPrevious = 1;
+    list.blankMarker = 1;
+  }
+  for (const ListSetup &s : kLists) {
+    PcContext &list = sector->valueLists[s.slot];
+    list.width = static_cast<uint16_t>(s.width);
+    list.capitaliseFrom = static_cast<int16_t>(s.capitaliseFrom);
+    list.keepPrevious = s.keep;
+    list.countInStream = s.count;
+    list.blankMarker = s.blank;
+    list.thoroughfare = s.thoroughfare;
+  }
+}
+
+int addValue(char **entries, long i, const char *text) {
+  size_t n = std::strlen(text);
+  char *copy = static_cast<char *>(std::malloc(n + 1));
+  entries[i] = copy;
+  if (!copy) return 0;
+  std::memcpy(copy, text, n + 1);
+  return 1;
+}
+
+int GetSimilar(char *previous, const char *coded, int keep, int thoroughfare, int marker,
+               LookupContext *, int width) {
+  if (width < 0) width = 0;
+  const std::string p(previous);
+  std::string result;
+  int marked = 0;
+  if (!*coded) {
+    if (keep) result = p;
+  } else if (!isDigit(*coded)) {
+    if (marker && *coded == ' ') {
+      result = coded + 1;
+      marked = 1;
+    } else {
+      result = coded;
+    }
+  } else {
+    const char *rest = coded;
+    size_t first = digitRun(rest, kMaxAffix);
+    if (thoroughfare && !*rest) {
+      // A new street-type number for the same name.
+      size_t own = 0;
+      while (own < p.size() && isDigit(p[own])) own++;
+      result.assign(coded, static_cast<size_t>(rest - coded));
+      result.append(p, own, std::string::npos);
+    } else if (*rest == '$' || *rest == '|') {
+      const char kind = *rest++;
+      const char other = kind == '$' ? '|' : '$';
+      size_t prefix = kind == '$' ? first : 0;
+      size_t suffix = kind == '|' ? first : 0;
+      const char *text = rest;
+      if (isDigit(*rest)) {
+        const char *q = rest;
+        size_t second = digitRun(q, kMaxAffix);
+        if (*q == other) {
+          (kind == '$' ? suffix : prefix) = second;
+          text = q + 1;
+        }
+      }
+      // Counts beyond the previous value take all of it.
+      if (prefix > p.size()) prefix = p.size();
+      if (suffix > p.size()) suffix = p.size();
+      result.assign(p, 0, prefix);
+      result.append(text);
+      result.append(p, p.size() - suffix, suffix);
+    } else {
+      result = coded;
+    }
+  }
+  putBounded(previous, result, width);
+  return marked;
+}
+
+const char *getThoroughFareType(PcContext *list, char *out, const char *value) {
+  if (!list->thoroughfare || list->lastMarked || !isDigit(*value)) return value;
+  const char *rest = value;
+  size_t n = digitRun(rest, kMaxAffix);
+  std::string expanded(rest);
+  if (n >= 1 && n <= TVX_STREET_TYPES) expanded += thDesc[n - 1];
+  putBounded(out, expanded, list->width);
+  return out;
+}
+
+void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
+  const int width = list->width;
+  // Working values: the running value, the coded value and the expansion,
+  // each `width` characters and a terminator; on the stack for the usual
+  // widths, on the heap for the alias lists.
+  char small[3][kStackWidth + 1];
+  std::vector<char> large;
+  char *running = small[0], *coded = small[1], *expanded = small[2];
+  if (width > kStackWidth) {
+    large.resize(3 * (static_cast<size_t>(width) + 1));
+    running = large.data();
+    coded = running + width + 1;
+    expanded = coded + width + 1;
+  }
+  if (count < 0) count = 0;
+  freeEntries(list);
+  list->lastMarked = 0;
+  list->count = static_cast<uint16_t>(count);
+  ReadString(running, width, &ctx->streamPos, &ctx->pending);
+  if (count == 0) return;
+  list->entries = static_cast<char **>(std::calloc(static_cast<size_t>(count), sizeof(char *)));
+  auto store = [&](int i) {
+    if (list->entries) addValue(list->entries, i, getThoroughFareType(list, expanded, running));
+  };
+  store(0);
+  for (int i = 1; i < count; i++) {
+    ReadString(coded, width, &ctx->streamPos, &ctx->pending);
+    list->lastMarked = GetSimilar(running, coded, list->keepPrevious,
+                                  list->thoroughfare, list->blankMarker, ctx, width);
+    store(i);
+  }
+}
+
+int setPcContext(PcContext *list, int count, LookupContext *ctx) {
+  freeEntries(list);
+  if (list->countInStream) {
+    long n = ReadNumber(ctx);
+    count = n < 0 || n > kMaxCount ? 0 : static_cast<int>(n);
+  } else if (count < 0 || count > kMaxCount) {
+    count = 0;
+  }
+  noteStart(list, ctx);
+  readIntoArray(list, count, ctx);
+  return count;
+}
+
+void rereadPcContextItem(PcContext *list, LookupContext *ctx) {
+  const TextBuffer *source = list->source;
+  if (list->start < 0 || !source || !source->text || list->start > source->capacity) return;
+  // The list is decoded with its stored count (its count value, if any,
+  // was read when it was bound); the caller's stream is left as it was.
+  const char *savedPos = ctx->streamPos;
+  int16_t savedPending = ctx->pending;
+  ctx->streamPos = source->text + list->start;
+  ctx->pending = list->startPending;
+  readIntoArray(list, list->count, ctx);
+  ctx->streamPos = savedPos;
+  ctx->pending = savedPending;
+}
+
+void processRetval(char *out, PcContext *list, LookupContext *ctx) {
+  const int width = list->width;
+  const int from = list->capitaliseFrom;
+  if (!ctx->searchMode && from >= 0 && from < width) Capitalise(out + from, width - from);
+  if (!ctx->rawValues) Pad(out, width);
+}
+
+void getPcContextItem(char *out, long i, PcContext *list, LookupContext *ctx) {
+  if (list->start < 0) {
+    blankField(out, list, ctx);
+    return;
+  }
+  if (!list->entries) rereadPcContextItem(list, ctx);
+  if (!list->entries || i < 0 || i >= list->count || !list->entries[i]) {
+    blankField(out, list, ctx);
+    return;
+  }
+  std::strncpy(out, list->entries[i], list->width);
+  processRetval(out, list, ctx);
+}
+
+void freePcContextMemory(PcContext *list) {
+  if (list) freeEntries(list);
+}
+
+void unbindPcContext(PcContext *list) {
+  if (!list) return;
+  freeEntries(list);
+  freeBuffer(&list->ownText);
+  list->source = nullptr;
+  list->start = -1;
+  list->count = 0;
+  list->startPending = 0;
+  list->lastMarked = 0;
+}
+
+void freeAddressRecordContextMemory(SectorData *sector) {
+  if (sector) freeSome(sector, kAddressLists, sizeof kAddressLists / sizeof kAddressLists[0]);
+}
+
+void freeNonBasicRecordContextMemory(SectorData *sector) {
+  if (!sector) return;
+  for (int slot = 0; slot < TVX_VALUE_LISTS; slot++)
+    if (!isBasic(slot)) freePcContextMemory(&sector->valueLists[slot]);
+}
+
+void freeAllContextMemory(SectorData *sector) {
+  if (!sector) return;
+  for (PcContext &list : sector->valueLists) freePcContextMemory(&list);
+}
+
+void freeContextMemory(SectorData *sector, int kind) {
+  if (!sector) return;
+  freeAddressRecordContextMemory(sector);
+  if (kind == 1) freeAllContextMemory(sector);
+  else if (kind == 2) freeNonBasicRecordContextMemory(sector);
+}
+
+}  // extern "C"

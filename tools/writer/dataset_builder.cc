@@ -1,0 +1,516 @@
+// Dataset builder: the source model -> the files of a dataset folder
+// (layout and the choices made in dataset_builder.h).
+#include "dataset_builder.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "address_block_writer.h"
+#include "byte_writer.h"
+#include "changes_writer.h"
+#include "grid1m_writer.h"
+#include "packed_text_writer.h"
+#include "postcode_syntax.h"
+#include "soa_file_writer.h"
+#include "stdcode_index_writer.h"
+
+namespace tvxw {
+
+namespace {
+
+bool fail(std::string *error, const std::string &why) {
+  if (error) *error = why;
+  return false;
+}
+
+// Packed byte limits of the blocks as the engine reads them.
+const size_t kBlockLimit = 65536;
+const size_t kBlockELimit = 262144;
+// Columns held in one byte per record.
+const size_t kByteColumnEntries = 256;
+const size_t kMaxSectors = 32768;
+
+// The data files of a folder that the engine reads; a build replaces them all.
+const char *const kDataFiles[] = {"tarvix.kvo",  "tarvixi.kvo", "tarvixo.kvo", "tvxudprn.kvo",
+                                  "udprn.kvo",   "grids1m.kvo", "soa.kvo",     "changes.kvo",
+                                  "wtarvix.kvo", "wtarvixi.kvo", "wtarvixo.kvo"};
+
+// The distinct entries of one list, in the order first met.
+template <typename Key>
+class EntryTable {
+ public:
+  int32_t add(const Key &key) {
+    auto it = index_.find(key);
+    if (it != index_.end()) return it->second;
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    index_.emplace(key, n);
+    entries_.push_back(key);
+    return n;
+  }
+  const std::vector<Key> &entries() const { return entries_; }
+  std::vector<std::string> column(size_t i) const {
+    std::vector<std::string> out;
+    for (const Key &k : entries_) out.push_back(k[i]);
+    return out;
+  }
+
+ private:
+  std::map<Key, int32_t> index_;
+  std::vector<Key> entries_;
+};
+
+using Tuple = std::vector<std::string>;
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Fields that share one list entry: each but the last blank-padded to its
+// width.  False when a field is wider than its width.
+bool joinFields(std::initializer_list<std::pair<const std::string *, size_t>> fields,
+                std::string *out) {
+  std::string s;
+  size_t i = 0;
+  for (const auto &f : fields) {
+    std::string part = *f.first;
+    if (++i < fields.size()) {
+      if (part.size() > f.second) return false;
+      part.resize(f.second, ' ');
+    }
+    s += part;
+  }
+  *out = rtrim(s);
+  return true;
+}
+
+bool startsWithDigit(const std::string &s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+
+std::string leftIn(const std::string &text, size_t width) {
+  std::string s = text;
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string joinNames(const std::vector<std::string> &names) {
+  std::string s;
+  for (size_t i = 0; i < names.size(); i++) s += (i ? "," : "") + names[i];
+  return s;
+}
+
+size_t packedSize(const std::string &text) { return (text.size() + 3) / 4 * 3; }
+
+// gride / gridn of a grid reference in whole metres.
+bool gridTexts(const SourceLocation &l, std::string *easting, std::string *northing, int *sixth) {
+  if (!l.hasGrid) {
+    *easting = std::string(5, ' ');
+    *northing = std::string(5, ' ');
+    *sixth = 0;
+    return true;
+  }
+  if (l.easting < 0 || l.easting >= 1000000 || l.northing < 0 || l.northing >= 1300000) return false;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%05d", static_cast<int>(l.easting / 10));
+  *easting = buf;
+  const int n = static_cast<int>(l.northing / 10);
+  if (n >= 100000) {
+    static const char kLetters[] = {'Y', 'T', 'O'};  // 10, 11, 12 hundred kilometres
+    std::snprintf(buf, sizeof buf, "%c%04d", kLetters[n / 10000 - 10], n % 10000);
+  } else {
+    std::snprintf(buf, sizeof buf, "%05d", n);
+  }
+  *northing = buf;
+  *sixth = static_cast<int>(l.easting % 10) * 10 + static_cast<int>(l.northing % 10);
+  return true;
+}
+
+bool addressTexts(const SourceLocation &l, const BuildOptions &options, AddressBlockTexts *texts,
+                  std::string *error) {
+  AddressBlockCoding coding;
+  coding.lists = options.lists;
+  coding.emptyRuns = options.emptyRuns;
+  if (l.largeUser) {
+    if (l.addresses.size() != 1) return fail(error, "a large user has exactly one address");
+    const SourceAddress &s = l.addresses[0];
+    LargeUserAddress a;
+    a.poBox = s.pobox;
+    a.organisation = s.organisation;
+    a.department = s.department;
+    a.number = s.number;
+    a.building = s.building;
+    a.subbuilding = s.subbuilding;
+    a.justBuilt = s.justbuilt;
+    for (int i = 0; i < 3; i++) {
+      a.alias[i] = s.alias[i];
+      a.aliasMarker = a.aliasMarker || !s.alias[i].empty();
+    }
+    return buildLargeUserBlock(a, options.blockE, coding, texts, error);
+  }
+  std::vector<SmallUserAddress> list;
+  for (const SourceAddress &s : l.addresses) {
+    SmallUserAddress a;
+    char mc[3] = {'1', 'A', '\0'};
+    mailcodeFromInt(mc, s.mailcode);
+    a.mailcode = std::string(mc, 2);
+    a.number = s.number;
+    a.households = s.households;
+    a.building = s.building;
+    a.organisation = s.organisation;
+    a.subbuilding = s.subbuilding;
+    a.department = s.department;
+    a.justBuilt = s.justbuilt;
+    for (int i = 0; i < 3; i++) a.alias[i] = s.alias[i];
+    list.push_back(a);
+  }
+  return buildSmallUserBlock(list, options.blockE, coding, texts, error);
+}
+
+std::string mainAlphabet(const BuildOptions &o, uint32_t offset) {
+  return o.alphabetSeed == 0 ? std::string(kDefaultAlphabet)
+                             : shuffleAlphabet(kDefaultAlphabet, o.alphabetSeed + offset);
+}
+
+// The main and index file of one language.
+bool buildLanguageFiles(const SourceDataset &ds, const BuildOptions &options,
+                        const std::string &alphabet, const std::string &census,
+                        std::string *mainFile, std::string *indexFile, std::string *soaFile,
+                        std::string *error) {
+  if (ds.sectors.size() > kMaxSectors) return fail(error, "more than 32768 sectors");
+  const std::string soaAlphabet = mainAlphabet(options, 1);
+  std::vector<SectorRef> refs;
+  std::vector<SectorGrid> grids;
+  std::vector<std::pair<std::string, uint16_t>> stdCodes;
+  std::vector<uint32_t> soaOffsets;
+  std::string main, soaBlocks;
+  for (size_t n = 0; n < ds.sectors.size(); n++) {
+    const SourceSector &sector = ds.sectors[n];
+    SectorDesc desc;
+    if (!sectorDescription(sector, !census.empty(), options, &desc, error)) return false;
+    SectorTexts texts;
+    std::string why;
+    if (!buildSectorTexts(desc, &texts, &why))
+      return fail(error, "sector " + sector.name + ": " + why);
+    const struct {
+      const char *name;
+      const std::string *text;
+      size_t limit;
+    } blocks[] = {{"A", &texts.a, kBlockLimit}, {"B", &texts.b, kBlockLimit},
+                  {"C", &texts.c, kBlockLimit}, {"D", &texts.d, kBlockLimit},
+                  {"E", &texts.e, kBlockELimit}, {"F", &texts.f, kBlockLimit}};
+    for (const auto &b : blocks)
+      if (packedSize(*b.text) > b.limit)
+        return fail(error, "sector " + sector.name + ": block " + b.name + " holds " +
+                               std::to_string(packedSize(*b.text)) + " packed bytes, more than " +
+                               std::to_string(b.limit));
+    SectorBlockBytes bytes;
+    if (!packSectorTexts(texts, options.blockE, alphabet, soaAlphabet, &bytes))
+      return fail(error, "sector " + sector.name + ": a character is not in the alphabet");
+    if (main.size() + bytes.main.size() > 0xFFFFFFFFull)
+      return fail(error, "the main data file would exceed 4 GB");
+    refs.push_back({sector.key, static_cast<uint32_t>(main.size())});
+    main += bytes.main;
+    soaOffsets.push_back(static_cast<uint32_t>(soaBlocks.size()));
+    soaBlocks += bytes.blockF;
+    grids.push_back(sectorGridOf(sector));
+    for (const SourcePostcode &pc : sector.postcodes)
+      for (const SourceLocation &l : pc.localities)
+        if (!l.stdcode.empty()) stdCodes.push_back({l.stdcode, static_cast<uint16_t>(n)});
+  }
+  appendAlphabet(main, alphabet);
+
+  IndexFileContents index;
+  StdCodeSections codes = buildStdCodeIndex(stdCodes);
+  index.section[0] = codes.s0;
+  index.section[1] = codes.s1;
+  index.section[2] = sectorIndexSection(refs);
+  index.section[3] = sectorIndexDirectory(refs);
+  index.censusText = census;
+  index.gridTable = sectorGridTable(grids);
+  index.flags = options.blockE ? 1 : 0;
+  *mainFile = main;
+  *indexFile = buildIndexFile(index);
+  if (soaFile) *soaFile = buildSoaFile(soaOffsets, soaBlocks, soaAlphabet);
+  return true;
+}
+
+}  // namespace
+
+bool sectorDescription(const SourceSector &sector, bool censusRow, const BuildOptions &options,
+                       SectorDesc *out, std::string *error) {
+  const std::string where = "sector " + sector.name + ": ";
+  SectorDesc d;
+  d.key = sector.key;
+  d.name = sector.name;
+  d.a2 = static_cast<int32_t>(sector.postcodes.size());
+
+  EntryTable<Tuple> streets, localities, nhs;
+  EntryTable<std::string> ward, constituency, tvRegion, census, pct, eer, urbanRural, lea, laua;
+  EntryTable<std::string> wardCode9, pctCode9, constituencyCode9, eerCode9, authorityCode9, subCountry;
+  std::vector<std::string> soaLower, soaMiddle;
+
+  // A street list cannot begin with a value that begins with a digit (the
+  // first value is not coded, so it could not be told from a street-type
+  // number); such a sector's street lists open with an empty entry.
+  if (!sector.postcodes.empty() && !sector.postcodes[0].localities.empty()) {
+    const SourceLocation &first = sector.postcodes[0].localities[0];
+    if (startsWithDigit(first.depstreet) || startsWithDigit(first.street)) streets.add({"", ""});
+  }
+
+  for (const SourcePostcode &pc : sector.postcodes) {
+    for (const SourceLocation &l : pc.localities) {
+      const std::string at = where + "postcode " + pc.postcode + ", locality " +
+                             std::to_string(l.locality) + ": ";
+      SectorRecordDesc r;
+      r.unit = pc.unit;
+      r.street = streets.add({l.depstreet, l.street});
+      r.locality = localities.add({l.deploc, l.dbldeploc, l.town, std::string(1, l.countysource) + l.county,
+                                   l.countyabbr, l.stdcode, l.tradcounty, l.admincounty});
+      std::string wardEntry, nhsEntry, regionEntry, pctEntry, eerEntry, urbanEntry, leaEntry,
+          lauaEntry, subEntry;
+      if (!joinFields({{&l.wardcode, 6}, {&l.wardname, 50}}, &wardEntry) ||
+          !joinFields({{&l.nhscode, 3}, {&l.nhsname, 50}}, &nhsEntry) ||
+          !joinFields({{&l.nhsregioncode, 3}, {&l.nhsregion, 40}}, &regionEntry) ||
+          !joinFields({{&l.pctcode, 3}, {&l.pctname, 50}}, &pctEntry) ||
+          !joinFields({{&l.eercode, 2}, {&l.eername, 40}}, &eerEntry) ||
+          !joinFields({{&l.urbanruralcode, 2}, {&l.urbanruralname, 60}}, &urbanEntry) ||
+          !joinFields({{&l.leacode, 3}, {&l.leaname, 50}}, &leaEntry) ||
+          !joinFields({{&l.lauacode, 4}, {&l.laua, 50}}, &lauaEntry) ||
+          !joinFields({{&l.subcountryname, 20}, {&l.shacode, 9}, {&l.dcccode, 9}, {&l.dccname, 50}},
+                      &subEntry))
+        return fail(error, at + "a code is wider than its field");
+      r.ward = ward.add(wardEntry);
+      r.nhs = nhs.add({nhsEntry, regionEntry});
+      r.constituency = constituency.add(l.constituency);
+      r.tvRegion = tvRegion.add(l.tvregion);
+      r.census = census.add(l.censuscode);
+      r.occupancy = l.occupancytype;
+      r.addressType = l.addresstype;
+      r.pct = pct.add(pctEntry);
+      r.eer = eer.add(eerEntry);
+      r.urbanRural = urbanRural.add(urbanEntry);
+      r.lea = lea.add(leaEntry);
+      r.laua = laua.add(lauaEntry);
+      r.wardCode9 = wardCode9.add(l.wardcode9);
+      r.pctCode9 = pctCode9.add(l.pctcode9);
+      r.constituencyCode9 = constituencyCode9.add(l.constituencycode9);
+      r.eerCode9 = eerCode9.add(l.eercode9);
+      r.authorityCode9 = authorityCode9.add(l.authoritycode9);
+      r.subCountry = subCountry.add(subEntry);
+      if (!gridTexts(l, &r.easting, &r.northing, &r.sixthDigits))
+        return fail(error, at + "grid reference out of range");
+      if (l.latitude.size() > 7 || l.longitude.size() > 7)
+        return fail(error, at + "latitude or longitude longer than 7 characters");
+      r.latitude = leftIn(l.latitude, 7);
+      r.longitude = leftIn(l.longitude, 7);
+      r.deliveryPoints = l.largeUser ? 0 : static_cast<int32_t>(l.addresses.size());
+      if (!l.largeUser && (l.addresses.empty() || l.addresses.size() > 200))
+        return fail(error, at + "a location record holds 1 to 200 addresses");
+      AddressBlockTexts texts;
+      std::string why;
+      if (!addressTexts(l, options, &texts, &why)) return fail(error, at + why);
+      r.addressText = texts.c;
+      r.extraAddressText = texts.e;
+      soaLower.push_back(l.soalower);
+      soaMiddle.push_back(l.soamiddle);
+      d.records.push_back(r);
+    }
+  }
+  if (d.records.size() > 400) return fail(error, where + "more than 400 location records");
+
+  const struct {
+    const char *name;
+    size_t size;
+  } byteColumns[] = {{"wards", ward.entries().size()},
+                     {"health authorities", nhs.entries().size()},
+                     {"constituencies", constituency.entries().size()},
+                     {"TV regions", tvRegion.entries().size()},
+                     {"census codes", census.entries().size()},
+                     {"PCTs", pct.entries().size()},
+                     {"electoral regions", eer.entries().size()},
+                     {"urban/rural classes", urbanRural.entries().size()},
+                     {"education authorities", lea.entries().size()},
+                     {"local authorities", laua.entries().size()},
+                     {"ward codes", wardCode9.entries().size()},
+                     {"PCT codes", pctCode9.entries().size()},
+                     {"constituency codes", constituencyCode9.entries().size()},
+                     {"electoral region codes", eerCode9.entries().size()},
+                     {"authority codes", authorityCode9.entries().size()},
+                     {"sub-countries", subCountry.entries().size()}};
+  for (const auto &c : byteColumns)
+    if (c.size > kByteColumnEntries)
+      return fail(error, where + "more than 256 different " + c.name);
+
+  SectorListsDesc &lists = d.lists;
+  lists.depstreet = streets.column(0);
+  lists.street = streets.column(1);
+  lists.deploc = localities.column(0);
+  lists.dbldeploc = localities.column(1);
+  lists.town = localities.column(2);
+  lists.county = localities.column(3);
+  lists.countyabbr = localities.column(4);
+  lists.stdcode = localities.column(5);
+  lists.tradAdmin = true;
+  lists.tradCounty = localities.column(6);
+  lists.adminCounty = localities.column(7);
+  lists.mailsort = {sector.mailsort};
+  lists.ward = ward.entries();
+  lists.nhs = nhs.column(0);
+  lists.nhsRegion = nhs.column(1);
+  lists.constituency = constituency.entries();
+  lists.tvRegion = tvRegion.entries();
+
+  ExtraInfoDesc &x = d.extra;
+  x.place = options.extraInfoInline ? ExtraInfoPlace::Inline : ExtraInfoPlace::BlockD;
+  x.aliasLocalities = joinNames(sector.aliasLocalities);
+  x.census = x.pct = x.areas = x.laua = x.code9 = x.subCountry = true;
+  x.censusCode = census.entries();
+  x.pctList = pct.entries();
+  x.eer = eer.entries();
+  x.urbanRural = urbanRural.entries();
+  x.lea = lea.entries();
+  x.lauaList = laua.entries();
+  x.wardCode9 = wardCode9.entries();
+  x.pctCode9 = pctCode9.entries();
+  x.constituencyCode9 = constituencyCode9.entries();
+  x.eerCode9 = eerCode9.entries();
+  x.authorityCode9 = authorityCode9.entries();
+  x.subCountryList = subCountry.entries();
+
+  BlockARows &rows = d.rows;
+  rows.census = censusRow;
+  rows.occupancy = rows.pct = rows.areas = rows.latLong = true;
+  // The sixth digits, the code columns and the extra-text lengths stand at
+  // the end of a chain that the local-authority and alternative-grid rows
+  // open.
+  rows.laua = rows.altGrid = true;
+  rows.sixth = SixthDigitsRow::Present;
+  rows.code9 = rows.subCountry = true;
+  rows.extraOffsets = options.blockE;
+  rows.endMarker = true;
+  d.blockE = options.blockE ? BlockEMode::Text : BlockEMode::Absent;
+  d.soaLower = soaLower;
+  d.soaMiddle = soaMiddle;
+  d.coding.lists = options.lists;
+  d.coding.emptyRuns = options.emptyRuns;
+  d.coding.fullGridDigits = options.fullGridDigits;
+  d.coding.tildeAfterMarkers = options.tildeAfterMarkers;
+  *out = d;
+  return true;
+}
+
+SectorGrid sectorGridOf(const SourceSector &sector) {
+  bool any = false;
+  int64_t minE = 0, maxE = 0, minN = 0, maxN = 0;
+  std::vector<std::pair<int64_t, int64_t>> points;
+  for (const SourcePostcode &pc : sector.postcodes)
+    for (const SourceLocation &l : pc.localities) {
+      if (!l.hasGrid) continue;
+      const int64_t e = l.easting / 10, n = l.northing / 10;
+      if (!any || e < minE) minE = e;
+      if (!any || e > maxE) maxE = e;
+      if (!any || n < minN) minN = n;
+      if (!any || n > maxN) maxN = n;
+      any = true;
+      points.push_back({e, n});
+    }
+  if (!any) return SectorGrid{0, 0, 0};
+  const int64_t cx = (minE + maxE) / 2, cy = (minN + maxN) / 2;
+  int64_t far2 = 0;
+  for (const auto &p : points) {
+    const int64_t de = p.first - cx, dn = p.second - cy;
+    if (de * de + dn * dn > far2) far2 = de * de + dn * dn;
+  }
+  // The smallest whole radius whose square reaches the farthest point.
+  int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(far2)));
+  while (r * r < far2) r++;
+  while (r > 0 && (r - 1) * (r - 1) >= far2) r--;
+  if (r < 1) r = 1;
+  return SectorGrid{static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), static_cast<uint32_t>(r)};
+}
+
+std::string indexCensusText(const SourceDataset &ds) {
+  std::string text = censusText(ds);
+  if (!text.empty()) return text;
+  for (const SourceSector &s : ds.sectors)
+    for (const SourcePostcode &pc : s.postcodes)
+      for (const SourceLocation &l : pc.localities)
+        if (!l.censuscode.empty()) return "\n";
+  return text;
+}
+
+bool hasCensusAreas(const SourceDataset &ds) {
+  for (const SourceSector &s : ds.sectors)
+    for (const SourcePostcode &pc : s.postcodes)
+      for (const SourceLocation &l : pc.localities)
+        if (!l.soalower.empty() || !l.soamiddle.empty()) return true;
+  return false;
+}
+
+bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, DatasetFiles *out,
+                       std::string *error) {
+  *out = DatasetFiles{};
+  const std::string census = indexCensusText(ds);
+  std::string main, index, soa;
+  if (!buildLanguageFiles(ds, options, mainAlphabet(options, 0), census, &main, &index, &soa, error))
+    return false;
+  out->files.push_back({"tarvix.kvo", main});
+  out->files.push_back({"tarvixi.kvo", index});
+  if (hasCensusAreas(ds)) out->files.push_back({"soa.kvo", soa});
+
+  if (!ds.changes.empty()) {
+    std::vector<PostcodeChange> changes;
+    for (const SourceChange &c : ds.changes) changes.push_back({c.from, c.to});
+    std::string bytes, why;
+    if (!buildChangesFile(changes, ChangesLayout(), &bytes, &why))
+      return fail(error, "changes: " + why);
+    out->files.push_back({"changes.kvo", bytes});
+  }
+  if (!ds.grid1m.empty()) {
+    std::vector<GridPoint> points;
+    for (const SourceGrid1m &g : ds.grid1m)
+      points.push_back({g.postcode, g.easting, g.northing, g.latitude, g.longitude});
+    std::string bytes, why;
+    if (!buildGrid1mFile(points, GridLayout(), &bytes, &why))
+      return fail(error, "one-metre grid references: " + why);
+    out->files.push_back({"grids1m.kvo", bytes});
+  }
+  if (hasWelshTexts(ds)) {
+    const SourceDataset welsh = welshCompanion(ds);
+    std::string why;
+    if (!buildLanguageFiles(welsh, options, mainAlphabet(options, 2), census, &main, &index,
+                            nullptr, &why))
+      return fail(error, "Welsh companion: " + why);
+    out->files.push_back({"wtarvix.kvo", main});
+    out->files.push_back({"wtarvixi.kvo", index});
+  }
+  return true;
+}
+
+bool buildDataset(const SourceDataset &ds, const std::string &folder, const BuildOptions &options,
+                  std::string *error) {
+  DatasetFiles files;
+  if (!buildDatasetFiles(ds, options, &files, error)) return false;
+  std::string dir = folder.empty() ? "." : folder;
+  if (dir.back() != '/') dir += '/';
+
+  DIR *listing = opendir(dir.c_str());
+  if (!listing) return fail(error, "cannot open the folder " + folder);
+  std::vector<std::string> stale;
+  while (const dirent *entry = readdir(listing))
+    for (const char *name : kDataFiles)
+      if (strcasecmp(entry->d_name, name) == 0) stale.push_back(entry->d_name);
+  closedir(listing);
+  for (const std::string &name : stale)
+    if (unlink((dir + name).c_str()) != 0) return fail(error, "cannot remove " + dir + name);
+
+  for (const auto &f : files.files)
+    if (!writeFile(dir + f.first, f.second)) return fail(error, "cannot write " + dir + f.first);
+  return true;
+}
+
+}  // namespace tvxw
