@@ -29,6 +29,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base128.h"
+
 namespace {
 
 // Byte lengths from this one on use the wide window header: a u16 could
@@ -49,31 +51,12 @@ void makeEmpty(BitMask *mask) {
 
 int popcount8(unsigned char b) { return __builtin_popcount(b); }
 
-// Writes a number in the command form's base-128 coding: 7-bit groups, most
-// significant first, bit 7 marking the last byte.
-unsigned char *putNumber(unsigned char *out, uint64_t value) {
-  unsigned char groups[10];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<unsigned char>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  groups[0] |= 0x80;
-  while (n > 0) *out++ = groups[--n];
-  return out;
-}
+// Numbers of the command form are base-128 numbers of style 0 (base128.h).
+unsigned char *putNumber(unsigned char *out, uint64_t value) { return toChar(out, value, 0); }
 
 // Reads one such number into 32 bits (higher groups are lost).
 const unsigned char *getNumber(const unsigned char *in, uint32_t *value) {
-  uint32_t v = 0;
-  for (;;) {
-    const unsigned char b = *in++;
-    v += b & 0x7Fu;
-    if (b & 0x80) break;
-    v <<= 7;
-  }
-  *value = v;
-  return in;
+  return toLong(value, in, 0);
 }
 
 // Stores one byte of a form, when it lies inside the mask.

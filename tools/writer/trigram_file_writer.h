@@ -1,4 +1,5 @@
-// Writer of the trigram file's frame:
+// Writer of the trigram file's frame (the contents, trigram tables and
+// compressed item bitmaps from names, are trigram_index_writer.h's):
 //   u32 K
 //   K class headers: u32 n; trigram table of 35156 bytes; item table of
 //                    n + 2 u32 (entry n: length of the class's data area)
