@@ -6,16 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include "address_match.h"
 #include "alias_data.h"
 #include "entry_step.h"
 #include "fixed_field.h"
 #include "location_record.h"
 #include "postcode_syntax.h"
+#include "search_state.h"
 #include "sector_decoder.h"
 #include "sector_index.h"
 #include "tarvix.h"
 #include "text_stream.h"
 #include "text_utils.h"
+#include "udprn_lookup.h"
 #include "value_lists.h"
 
 namespace {
@@ -284,15 +287,21 @@ long GetAddr(char *addrrec, int32_t n, LookupContext *ctx) {
   }
   getCensusCodeAndDescriptions(0, ctx);
 
-  // No UDPRN file is read yet: the udprn field is blank.
-  tvx::blankField(ctx->addressBuffer + ADDR_UDPRN_OFF - REC_VLI_WIDTH, ADDR_UDPRN_W);
+  // The address's UDPRN is entry addressOrdinal(n) of the sector's UDPRN
+  // list, looked up when the caller's record reaches the udprn field; the
+  // field stays blank when none is known.
+  if (length > ADDR_UDPRN_OFF - REC_VLI_WIDTH)
+    getUdprn(addressOrdinal(n, ctx), ctx);
+  else
+    tvx::blankField(ctx->addressBuffer + ADDR_UDPRN_OFF - REC_VLI_WIDTH, ADDR_UDPRN_W);
   std::memcpy(data, ctx->addressBuffer, length);
 
   if (!ctx->matchMode) return 0;
-  // Match mode: the answer is whether the address meets the search.  No
-  // search clauses or address filters exist in this build, and an empty
-  // search is met by every address.
-  return 1;
+  // Match mode: the answer is whether the address meets the search; a UDPRN
+  // lookup accepts only the address it found.
+  const SearchState *search = ctx->search;
+  if (search->udprnSelector != TVX_NO_SELECTOR && search->foundAddressNumber != n) return 0;
+  return checkAddressMatch(ctx->locationBuffer, ctx->addressBuffer, ctx);
 }
 
 long doGetAddress(char *addrrec, unsigned long n) {

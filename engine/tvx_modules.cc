@@ -6,15 +6,18 @@
 #include "alias_data.h"
 #include "grid1m.h"
 #include "sector_decoder.h"
+#include "udprn_lookup.h"
 
 extern "C" {
 
 void tvxOpenContextModules(LookupContext *ctx) {
+  initUdprnFile(&ctx->udprn, ctx);
   openGrid1mFile(ctx);
 }
 
 void tvxCloseContextModules(LookupContext *ctx) {
   freeAliasData(ctx);
+  closeUdprnFile(&ctx->udprn, ctx);
   closeGrid1mFile(ctx->grid);
   ctx->grid = nullptr;
 }

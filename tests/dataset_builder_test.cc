@@ -203,6 +203,13 @@ std::vector<Expected> locationFields(const tvxw::SourceDataset &ds, const tvxw::
   };
 }
 
+// A UDPRN as the udprn field holds it: 8 digits, blank for none.
+std::string udprnText(uint32_t udprn) {
+  char text[16] = "";
+  if (udprn) std::snprintf(text, sizeof text, "%08u", udprn);
+  return text;
+}
+
 std::vector<Expected> addressFields(const tvxw::SourceLocation &l, const tvxw::SourceAddress &a) {
   char mailcode[3] = {'1', 'A', '\0'};
   if (!l.largeUser) mailcodeFromInt(mailcode, a.mailcode);
@@ -215,7 +222,7 @@ std::vector<Expected> addressFields(const tvxw::SourceLocation &l, const tvxw::S
       ADDR(BUILDING, cap(a.building)),
       ADDR(MAILCODE, mailcode),
       ADDR(HOUSEHOLDS, number4(a.households)),
-      ADDR(UDPRN, ""),  // no UDPRN file yet
+      ADDR(UDPRN, udprnText(a.udprn)),
       ADDR(JUSTBUILT, a.justbuilt),
       ADDR(CENSUSCODE, ""),
       ADDR(CENSUSLABEL, ""),
@@ -457,9 +464,9 @@ TEST_F(DatasetBuilderTest, SampleReadsBackUnderEveryWriterChoice) {
 TEST_F(DatasetBuilderTest, SampleFolderHoldsItsFiles) {
   build(sample());
   for (const char *name : {"tarvix.kvo", "tarvixi.kvo", "soa.kvo", "changes.kvo", "grids1m.kvo",
-                           "wtarvix.kvo", "wtarvixi.kvo"})
+                           "wtarvix.kvo", "wtarvixi.kvo", "tvxudprn.kvo"})
     EXPECT_TRUE(has(name)) << name;
-  for (const char *name : {"tvxudprn.kvo", "udprn.kvo", "tarvixo.kvo", "wtarvixo.kvo"})
+  for (const char *name : {"udprn.kvo", "tarvixo.kvo", "wtarvixo.kvo"})
     EXPECT_FALSE(has(name)) << name;
   // The Welsh companion differs from the standard data where the source
   // gives Welsh texts: CF10 1 has Welsh streets and towns.

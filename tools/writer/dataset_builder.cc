@@ -18,10 +18,22 @@
 #include "postcode_syntax.h"
 #include "soa_file_writer.h"
 #include "stdcode_index_writer.h"
+#include "udprn_writer.h"
 
 namespace tvxw {
 
 namespace {
+
+// Row A1's text: the outward code blank-padded to 4 characters and the
+// sector digit ("AB101", "E1  6"); the match step writes postcodes from it.
+std::string sectorText(const std::string &name) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return name;
+  std::string text = name.substr(0, blank);
+  text.resize(4, ' ');
+  return text + name.substr(blank + 1);
+}
+
 
 bool fail(std::string *error, const std::string &why) {
   if (error) *error = why;
@@ -245,7 +257,7 @@ bool sectorDescription(const SourceSector &sector, bool censusRow, const BuildOp
   const std::string where = "sector " + sector.name + ": ";
   SectorDesc d;
   d.key = sector.key;
-  d.name = sector.name;
+  d.name = sectorText(sector.name);
   d.a2 = static_cast<int32_t>(sector.postcodes.size());
 
   EntryTable<Tuple> streets, localities, nhs;
@@ -478,6 +490,27 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
     if (!buildGrid1mFile(points, GridLayout(), &bytes, &why))
       return fail(error, "one-metre grid references: " + why);
     out->files.push_back({"grids1m.kvo", bytes});
+  }
+  // UDPRNs per sector in address order (rows in file order, a large user
+  // one address, a row counting at least one); the Welsh companion shares
+  // the file.
+  std::vector<std::vector<uint32_t>> udprns;
+  bool anyUdprn = false;
+  for (const SourceSector &s : ds.sectors) {
+    udprns.emplace_back();
+    for (const SourcePostcode &p : s.postcodes)
+      for (const SourceLocation &l : p.localities) {
+        if (l.addresses.empty()) udprns.back().push_back(0);
+        for (const SourceAddress &a : l.addresses) {
+          udprns.back().push_back(a.udprn);
+          anyUdprn = anyUdprn || a.udprn != 0;
+        }
+      }
+  }
+  if (anyUdprn) {
+    std::string bytes, why;
+    if (!buildUdprnFile(udprns, UdprnLayout(), &bytes, &why)) return fail(error, "UDPRNs: " + why);
+    out->files.push_back({"tvxudprn.kvo", bytes});
   }
   if (hasWelshTexts(ds)) {
     const SourceDataset welsh = welshCompanion(ds);

@@ -12,11 +12,12 @@
 //                 block F per sector | its own alphabet
 //   changes.kvo   when the source lists changes
 //   grids1m.kvo   when the source lists one-metre grid references
+//   tvxudprn.kvo  when any address has a UDPRN: per sector the UDPRNs of
+//                 its addresses in address order (udprn_writer.h)
 //   wtarvix.kvo   when the source has Welsh texts: the Welsh-language
 //   wtarvixi.kvo  companion's main and index files (it shares soa.kvo)
 //
-// No UDPRN file and no trigram file are written yet, so addresses carry no
-// UDPRN and the searches find nothing.
+// No trigram file is written yet, so the searches find nothing.
 //
 // Every sector block carries every row the format has (the census-index
 // row A13 only when the index file has census text), so that each field of

@@ -1,0 +1,333 @@
+// UDPRN file "tvxudprn.kvo" / "udprn.kvo" (file slot 4; numbers
+// little-endian):
+//     0            24  header: u32 T (bytes of the offset table), u32 L
+//                      (bytes of the list area), u32 D (bytes of the
+//                      directory), u32 not used, 4 x u16 not used
+//     24           T   sector offset table: T / 4 x u32, entry s = offset of
+//                      sector s's UDPRN list within the list area
+//     24 + T       L   list area: the list of sector s runs from its offset
+//                      up to the offset of sector s + 1 (the last one up to
+//                      L); it is a text stream of two values: the count, then
+//                      a number column (running values) of that many UDPRNs,
+//                      the sector's addresses in address order (rows in
+//                      order, within a row by address number; a large user
+//                      is one address)
+//     24 + T + L   D   directory: D / 6 x {u16 high part, u32 offset within
+//                      the chain area}, one per high part (UDPRN >> 16)
+//     24 + T + L + D   chain area: 4-byte entries {i16 high part, u16 sector
+//                      number}; the chain of a high part is the run of
+//                      entries from its directory offset that carry it, one
+//                      per sector holding a UDPRN of that high part
+// Sector numbers are positions in the index file's sector index.  A list
+// entry 0 stands for an address that has no UDPRN.
+#include "udprn_lookup.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "datasets.h"
+#include "entry_step.h"
+#include "file_slots.h"
+#include "fixed_field.h"
+#include "match_step.h"
+#include "postcode_lookup.h"
+#include "search_clauses.h"
+#include "search_setup.h"
+#include "search_state.h"
+#include "sector_decoder.h"
+#include "sector_index.h"
+#include "tarvix.h"
+#include "text_stream.h"
+
+namespace {
+
+enum {
+  LOC_UDPRN_HEADER = 130,
+  LOC_UDPRN_OFFSETS,
+  LOC_UDPRN_SKIP_LISTS,
+  LOC_UDPRN_DIRECTORY,
+  LOC_UDPRN_LIST_SEEK,
+  LOC_UDPRN_LIST_READ,
+  LOC_UDPRN_CHAIN_SEEK,
+  LOC_UDPRN_CHAIN_READ,
+  LOC_UDPRN_CLOSE,
+  LOC_UDPRN_SIZE
+};
+
+// The most values a number column can carry (its count is a signed 16-bit
+// number).
+const long kMaxListCount = 32767;
+
+void freeRecord(UdprnRecord *u) {
+  if (!u) return;
+  std::free(u->offsets);
+  std::free(u->directory);
+  std::free(u);
+}
+
+// Reads `n` bytes of slot 4 at `pos` into `out`.
+bool readBytesAt(int64_t pos, std::vector<unsigned char> *out, size_t n, int seekLoc, int readLoc,
+                 LookupContext *ctx) {
+  out->assign(n ? n : 1, 0);
+  if (pos > LONG_MAX || !fileSeek(SLOT_UDPRN, static_cast<long>(pos), 0, seekLoc, ctx))
+    return false;
+  return n == 0 || fileRead(SLOT_UDPRN, out->data(), static_cast<long>(n), readLoc, ctx);
+}
+
+int64_t chainAreaStart(const UdprnRecord *u) {
+  return int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + u->listBytes + u->directoryBytes;
+}
+
+char *addressUdprnField(LookupContext *ctx) {
+  return ctx->addressBuffer + (ADDR_UDPRN_OFF - REC_VLI_WIDTH);
+}
+
+// Makes sector `sector` current and decoded: 0, or -5 when it cannot be read.
+int loadSector(int sector, LookupContext *ctx) {
+  const IndexDirectory *dir = ctx->index;
+  if (!dir || !dir->sectorIndex || sector < 0 || sector >= dir->sectorCount) return -5;
+  GetSectorIndexRec(sector, ctx);
+  ctx->currentSectorNumber = static_cast<int16_t>(sector);
+  SectorIndexEntry rec = dir->sectorIndex[sector];
+  return GetPostcodes(&rec, ctx);
+}
+
+// The value of a UDPRN text: its first 8 characters, all decimal digits;
+// -1 when it has fewer characters, another character among them, or is 0
+// (no address has UDPRN 0: a list entry 0 marks an address without one).
+long udprnOfText(const char *text) {
+  if (!text) return -1;
+  long value = 0;
+  for (int i = 0; i < TVX_UDPRN_TEXT_DIGITS; i++) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value > 0 ? value : -1;
+}
+
+// Turns the search state into a search of the one sector `sector` whose
+// delivery point at sector-wide position `ordinal` is wanted: no clauses,
+// no postcode range, and no distance or build-date filter left from an
+// earlier search; GetNextSector then makes the sector current with all its
+// postcodes open.  False when it cannot.
+bool setUpOneSectorSearch(int sector, int ordinal, LookupContext *ctx) {
+  SearchState *ss = ctx->search;
+  freeSearchList(ctx);
+  if (ctx->sectorBitmap) std::memset(ctx->sectorBitmap, 0, ctx->bitmapSize);
+  if (!ss->candidateBitmap || static_cast<uint32_t>(sector / 8) >= ctx->bitmapSize) return false;
+  std::memset(ss->candidateBitmap, 0, ctx->bitmapSize);
+  ss->candidateBitmap[sector / 8] =
+      static_cast<unsigned char>(ss->candidateBitmap[sector / 8] | (1u << (sector % 8)));
+  ss->sectorCursor = ss->firstSector = static_cast<int16_t>(sector);
+  ss->lastSector = static_cast<int16_t>(sector + 1);
+  ss->unitPosition = 0;
+  ctx->distanceFilter[0] = ctx->distanceFilter[1] = ctx->distanceFilter[2] = 0;
+  std::memset(ctx->searchRecord, ' ', sizeof ctx->searchRecord);
+  ss->finished = 0;
+  if (GetNextSector(ctx) <= 0) return false;
+  ss->udprnSelector = ordinal;
+  ss->foundAddressNumber = TVX_NO_SELECTOR;
+  ss->needSector = 0;
+  ss->finished = 0;
+  std::memset(ss->fromInward, 0, sizeof ss->fromInward);
+  std::memset(ss->toInward, 0, sizeof ss->toInward);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
+  if (!file || !ctx) return 0;
+  closeUdprnFile(file, ctx);
+  const DatasetRecord *d = ctx->dataset;
+  if (!d || !d->hasUdprn || !d->udprnPath || !d->udprnPath[0]) return 0;
+
+  auto *u = static_cast<UdprnRecord *>(std::calloc(1, sizeof(UdprnRecord)));
+  bool ok = u != nullptr;
+  std::vector<unsigned char> bytes;
+  if (ok) {
+    u->fileSize = fileSize(SLOT_UDPRN, LOC_UDPRN_SIZE, ctx);
+    ok = u->fileSize >= TVX_UDPRN_HEADER &&
+         readBytesAt(0, &bytes, TVX_UDPRN_HEADER, LOC_UDPRN_HEADER, LOC_UDPRN_HEADER, ctx);
+  }
+  if (ok) {
+    u->offsetTableBytes = readLE32(&bytes[0]);
+    u->listBytes = readLE32(&bytes[4]);
+    u->directoryBytes = readLE32(&bytes[8]);
+    u->unused1 = readLE32(&bytes[12]);
+    for (int i = 0; i < 4; i++) u->unused2[i] = readLE16(&bytes[16 + 2 * i]);
+    // The three parts must lie within the file before anything is
+    // allocated for them.
+    ok = chainAreaStart(u) <= u->fileSize;
+  }
+  if (ok) {
+    u->offsetCount = u->offsetTableBytes / 4;
+    u->offsets = static_cast<uint32_t *>(std::calloc(u->offsetCount ? u->offsetCount : 1, 4));
+    ok = u->offsets && readBytesAt(TVX_UDPRN_HEADER, &bytes, u->offsetTableBytes, LOC_UDPRN_OFFSETS,
+                                   LOC_UDPRN_OFFSETS, ctx);
+  }
+  if (ok) {
+    for (uint32_t i = 0; i < u->offsetCount; i++) u->offsets[i] = readLE32(&bytes[4 * i]);
+    u->directoryCount = u->directoryBytes / TVX_UDPRN_DIRECTORY_ENTRY;
+    u->directory = static_cast<UdprnDirectoryEntry *>(
+        std::calloc(u->directoryCount ? u->directoryCount : 1, sizeof(UdprnDirectoryEntry)));
+    const int64_t at = int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + u->listBytes;
+    ok = u->directory && readBytesAt(at, &bytes, u->directoryBytes, LOC_UDPRN_SKIP_LISTS,
+                                     LOC_UDPRN_DIRECTORY, ctx);
+  }
+  if (!ok) {
+    freeRecord(u);
+    fileClose(SLOT_UDPRN, LOC_UDPRN_CLOSE, ctx);
+    return 0;
+  }
+  for (uint32_t i = 0; i < u->directoryCount; i++) {
+    const unsigned char *e = &bytes[TVX_UDPRN_DIRECTORY_ENTRY * i];
+    u->directory[i].high = readLE16(e);
+    u->directory[i].offset = readLE32(e + 2);
+  }
+  *file = u;
+  return 1;
+}
+
+void closeUdprnFile(UdprnRecord **file, LookupContext *ctx) {
+  if (ctx) fileClose(SLOT_UDPRN, LOC_UDPRN_CLOSE, ctx);
+  if (!file) return;
+  freeRecord(*file);
+  *file = nullptr;
+}
+
+int loadUdprnData(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  const UdprnRecord *u = ctx->udprn;
+  if (!s || !u || !fileIsOpen(SLOT_UDPRN, 0, ctx)) return 0;
+  // The list belongs to the sector the SectorData holds.
+  const long sector = s->sectorNumber;
+  if (sector < 0 || static_cast<uint64_t>(sector) >= u->offsetCount) return 0;
+  const uint32_t start = u->offsets[sector];
+  const uint32_t end =
+      static_cast<uint64_t>(sector) + 1 == u->offsetCount ? u->listBytes : u->offsets[sector + 1];
+  if (start > end || end > u->listBytes) return 0;
+
+  std::vector<unsigned char> bytes;
+  const size_t size = end - start;
+  if (!readBytesAt(int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + start, &bytes, size,
+                   LOC_UDPRN_LIST_SEEK, LOC_UDPRN_LIST_READ, ctx))
+    return 0;
+  // The stored list ends without a terminator: '~' ends its last value.
+  std::vector<char> text(bytes.begin(), bytes.begin() + static_cast<long>(size));
+  text.push_back('~');
+  text.push_back('\0');
+  const char *pos = text.data();
+  int16_t pending = 0;
+  const long count = ReadNum(&pos, &pending);
+  if (count < 0 || count > kMaxListCount) return 0;
+
+  std::vector<int32_t> values(static_cast<size_t>(count ? count : 1));
+  StringToNumArray(static_cast<int16_t>(count), 1, values.data(),
+                   static_cast<uint16_t>(values.size()), &pos, &pending);
+  auto *list = static_cast<uint32_t *>(std::malloc(values.size() * sizeof(uint32_t)));
+  if (!list) return 0;
+  for (size_t i = 0; i < values.size(); i++) list[i] = static_cast<uint32_t>(values[i]);
+  std::free(s->udprnList.values);
+  s->udprnList.values = list;
+  s->udprnList.count = static_cast<uint16_t>(count);
+  return 1;
+}
+
+int getUdprn(long ordinal, LookupContext *ctx) {
+  char *field = addressUdprnField(ctx);
+  tvx::blankField(field, ADDR_UDPRN_W);
+  SectorData *s = ctx->sector;
+  if (!s) return 0;
+  if (!s->udprnList.values && !loadUdprnData(ctx)) return 0;
+  if (ordinal < 0 || ordinal >= s->udprnList.count) return 0;
+  const uint32_t udprn = s->udprnList.values[ordinal];
+  if (udprn == 0) return 0;
+  // A value of more than 8 digits is refused: the field stays blank.
+  return putUdprnField(field, static_cast<long>(udprn));
+}
+
+long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, LookupContext *ctx) {
+  if (!file || !file->directory || udprn < 0 || udprn > TVX_UDPRN_MAX) return -2;
+  const long high = udprn >> 16;
+  const UdprnDirectoryEntry *entry = nullptr;
+  for (uint32_t i = 0; i < file->directoryCount && !entry; i++)
+    if (file->directory[i].high == high) entry = &file->directory[i];
+  if (!entry) return -2;
+
+  // Each pass reads one chain entry and moves 4 bytes on, so the walk ends
+  // at the end of the file at the latest.
+  int64_t pos = chainAreaStart(file) + entry->offset;
+  std::vector<unsigned char> bytes;
+  while (pos + TVX_UDPRN_CHAIN_ENTRY <= file->fileSize) {
+    if (!readBytesAt(pos, &bytes, TVX_UDPRN_CHAIN_ENTRY, LOC_UDPRN_CHAIN_SEEK, LOC_UDPRN_CHAIN_READ,
+                     ctx))
+      return -2;
+    const int16_t entryHigh = static_cast<int16_t>(readLE16(&bytes[0]));
+    const int entrySector = readLE16(&bytes[2]);
+    if (entryHigh != high) return -2;
+    pos += TVX_UDPRN_CHAIN_ENTRY;
+    // A sector beyond the offset table or the sector index, or one whose
+    // successor has no sector number, cannot be a UDPRN's sector.
+    if (static_cast<uint32_t>(entrySector) >= file->offsetCount || entrySector >= INT16_MAX)
+      return -5;
+    if (loadSector(entrySector, ctx) < 0) return -5;
+    const SectorData *s = ctx->sector;
+    if (!s->udprnList.values && !loadUdprnData(ctx)) return -2;
+    for (int i = 0; i < s->udprnList.count; i++)
+      if (s->udprnList.values[i] == static_cast<uint32_t>(udprn)) {
+        *sector = entrySector;
+        *index = i;
+        return 0;
+      }
+  }
+  return -2;
+}
+
+long _doLookupUdprn(char *locrec, char *addrrec, const char *text, LookupContext *ctx) {
+  SearchState *ss = ctx->search;
+  long result = -2;
+  const long udprn = udprnOfText(text);
+  int sector = -1, index = -1;
+  if (ss && locrec && addrrec && udprn > 0 &&
+      _lookupUdprn(ctx->udprn, &sector, &index, udprn, ctx) == 0) {
+    const long r = setUpOneSectorSearch(sector, index, ctx) ? _doGetMatch(locrec, 0, ctx) : 0;
+    // A list longer than the sector's addresses selects none: not found.
+    const long address = ss->foundAddressNumber;
+    if (r > 0 && address != TVX_NO_SELECTOR &&
+        GetAddr(addrrec, static_cast<int32_t>(address), ctx) >= 0)
+      result = r * 256 + address;
+  }
+  // A failed lookup may have decoded other sectors: no location record is
+  // current afterwards.
+  if (result < 0) ctx->currentLocation = nullptr;
+  return result;
+}
+
+long doLookupUdprn(char *locrec, char *addrrec, const char *text) {
+  uint32_t flags = 0;
+  LookupContext *ctx = nullptr;
+  const long rc = entryPointInit(&flags, 1, &ctx);
+  if (rc < 0) return rc;
+  const char *digits = text;
+  if (digits && (digits[0] == 'W' || digits[0] == 'w')) {
+    ctx = switchToWelshData(ctx);
+    digits++;
+  }
+  ctx->lastAddressNumber = -1;
+  const long r = _doLookupUdprn(locrec, addrrec, digits, ctx);
+  if (gMem.debug) debugLookupUdprnReturn(r, text, locrec, addrrec, ctx);
+  return r;
+}
+
+long LookupUdprn(char *locrec, char *addrrec, const char *udprn) {
+  return doLookupUdprn(locrec, addrrec, udprn);
+}
+
+}  // extern "C"
