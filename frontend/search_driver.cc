@@ -1,0 +1,81 @@
+// The search loop shared by the address-search and fast-find programs.
+#include "search_driver.h"
+
+#include "address_format.h"
+#include "data_directory.h"
+#include "output_writer.h"
+#include "postkey.h"
+#include "records.h"
+#include "string_helpers.h"
+#include "tarvix.h"
+
+namespace {
+
+enum { kLineMax = 255 };
+
+// The error code of a search that listed nothing: "not found" and "search
+// over" both read as not found, an invalid postcode as the front end's own
+// invalid-postcode code; anything else passes as it is.
+long listErrorCode(long last) {
+  if (last == -2 || last == -6) return 0;
+  if (last == -1) return -100;
+  return last;
+}
+
+// The delivery points of a location record: the leading integer of its
+// 3-character deliverypoints field, read within the field.
+int deliveryPoints(const char *location) {
+  char field[LOC_DELIVERYPOINTS_W + 1];
+  GetFieldString(field, location + LOC_DELIVERYPOINTS_OFF, LOC_DELIVERYPOINTS_W,
+                 LOC_DELIVERYPOINTS_W);
+  return tvx::leadingInt(field);
+}
+
+}  // namespace
+
+namespace tvx {
+
+void runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
+               int skip, int maxQuantity, int requestType, int xmlOutput) {
+  char location[PCLOCREC_LEN + 1];
+  char address[PCADDRREC_LEN + 1];
+  ClearLocRecord(location);
+  ClearAddrRecord(address);
+
+  OutputSearchHeader(xmlOutput);
+  long r = calls.initiate(criteria, static_cast<unsigned long>(searchType));
+  int items = 0;
+  while (r >= 0 && items < maxQuantity) {
+    r = calls.match(location, static_cast<unsigned long>(skip));
+    // 0: this step found nothing, ask again; negative: the search is over.
+    if (r <= 0) continue;
+    const long locality = r;
+    const int points = deliveryPoints(location);
+    for (int j = 1; j <= points && items < maxQuantity; j++) {
+      r = calls.address(address, static_cast<unsigned long>(j));
+      if (r < 0) break;  // the outer loop reads the same r and ends too
+      if (r == 0) continue;
+      items++;
+      char postcode[LOC_POSTCODE_W + 1];
+      GetFieldString(postcode, location + LOC_POSTCODE_OFF, LOC_POSTCODE_W, LOC_POSTCODE_W);
+      char key[POSTKEY_MAX + 1];
+      EncodePostkey(key, postcode, static_cast<int>(locality), j);
+      char line[kLineMax + 1];
+      FormatAddressLine(line, kLineMax, location, address, countytype);
+      OutputSearchResult(line, key, items, xmlOutput);
+      if (skip == 1) break;
+    }
+  }
+  if (items == 0) OutputErrorCode(listErrorCode(r), requestType, xmlOutput);
+  OutputSearchFooter(xmlOutput);
+}
+
+}  // namespace tvx
+
+extern "C" void DoSearch(char *criteria, long searchType, int countytype, int skip,
+                         int maxQuantity, int requestType, int xmlOutput) {
+  GetTarvixDataDir(TVXDir, TVXDIR_MAX);
+  const tvx::SearchCalls engine = {InitiateSearch, GetMatch, GetAddress};
+  tvx::runSearch(engine, criteria, searchType, countytype, skip, maxQuantity, requestType,
+                 xmlOutput);
+}
