@@ -3,8 +3,9 @@
 // field by field against the source model, under each free choice of the
 // writer (alphabet, value-list codings, empty runs, extra info in block B
 // or D, block E on or off).  Also: the index file's sector grid table and
-// dialling codes, the changes file, stale files, refused sources and the
-// tvxbuild program.
+// dialling codes, the changes file, the search indexes (field, free-text
+// and Welsh searches on the built sample), stale files, refused sources
+// and the tvxbuild program.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "postcode_syntax.h"
 #include "records.h"
 #include "run_program.h"
+#include "search_sample.h"
 #include "search_state.h"
 #include "sector_index.h"
 #include "tarvix.h"
@@ -463,11 +465,11 @@ TEST_F(DatasetBuilderTest, SampleReadsBackUnderEveryWriterChoice) {
 
 TEST_F(DatasetBuilderTest, SampleFolderHoldsItsFiles) {
   build(sample());
-  for (const char *name : {"tarvix.kvo", "tarvixi.kvo", "soa.kvo", "changes.kvo", "grids1m.kvo",
-                           "wtarvix.kvo", "wtarvixi.kvo", "tvxudprn.kvo"})
+  for (const char *name : {"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "soa.kvo", "changes.kvo",
+                           "grids1m.kvo", "wtarvix.kvo", "wtarvixi.kvo", "wtarvixo.kvo",
+                           "tvxudprn.kvo"})
     EXPECT_TRUE(has(name)) << name;
-  for (const char *name : {"udprn.kvo", "tarvixo.kvo", "wtarvixo.kvo"})
-    EXPECT_FALSE(has(name)) << name;
+  EXPECT_FALSE(has("udprn.kvo"));
   // The Welsh companion differs from the standard data where the source
   // gives Welsh texts: CF10 1 has Welsh streets and towns.
   std::string loc = record(PCLOCREC_LEN, "1419"), welsh = record(PCLOCREC_LEN, "1419");
@@ -540,6 +542,81 @@ TEST_F(DatasetBuilderTest, IndexFileServesTheSectors) {
       EXPECT_EQ(found, code.second) << code.first;
     }
   }
+}
+
+// The postcodes of the records of `ds` that carry this street and town.
+std::set<std::string> postcodesOn(const tvxw::SourceDataset &ds, const std::string &street,
+                                  const std::string &town) {
+  std::set<std::string> out;
+  for (const tvxw::SourceSector &s : ds.sectors)
+    for (const tvxw::SourcePostcode &pc : s.postcodes)
+      for (const tvxw::SourceLocation &l : pc.localities)
+        if (l.street == street && l.town == town) out.insert(pc.postcode);
+  return out;
+}
+
+// Steps the current search to its end (at most 2000 steps) and lists the
+// postcodes of its matches; "..." when it runs longer.
+std::set<std::string> matchedPostcodes(unsigned long flags) {
+  std::set<std::string> out;
+  for (int i = 0; i < 2000; i++) {
+    std::string loc = record(PCLOCREC_LEN, "1419");
+    const long r = GetMatch(&loc[0], flags);
+    if (r < 0) return out;
+    if (r == 0) continue;
+    std::string postcode = field(loc, LOC_POSTCODE_OFF, LOC_POSTCODE_W);
+    postcode.erase(postcode.find_last_not_of(' ') + 1);
+    out.insert(postcode);
+  }
+  out.insert("...");
+  return out;
+}
+
+// The builder writes the word, phonetic and trigram indexes: a field search
+// for a street and town, and the free-text line "street, town", find
+// exactly the postcodes of the sample that carry both, in the standard data
+// and, with the Welsh names, in the Welsh companion.
+TEST_F(DatasetBuilderTest, SampleIsSearchable) {
+  const tvxw::SourceDataset ds = sample();
+  const tvxw::SourceDataset welsh = tvxw::welshCompanion(ds);
+  build(ds);
+  if (HasFatalFailure()) return;
+  const unsigned long kWelsh = TVX_FLAG_WELSH, kFreeText = 4;
+  const struct {
+    const char *street, *town;
+    bool welsh;
+  } cases[] = {
+      {"MAPLE LANE", "YORK", false},
+      {"MARKET SQUARE", "CARDIFF", false},
+      {"HIGH STREET", "BRISTOL", false},
+      {"LINDEN COURT", "BELFAST", false},
+      {"SGWAR Y FARCHNAD", "CAERDYDD", true},
+  };
+  for (const auto &c : cases) {
+    const std::string line = std::string(c.street) + ", " + c.town;
+    SCOPED_TRACE(line);
+    const unsigned long flags = c.welsh ? kWelsh : 0;
+    const std::set<std::string> expected = postcodesOn(c.welsh ? welsh : ds, c.street, c.town);
+    ASSERT_FALSE(expected.empty()) << "the sample has no such street";
+    std::string rec = searchRecord({{SRCH_STREET_OFF, c.street}, {SRCH_TOWN_OFF, c.town}});
+    EXPECT_GE(InitiateSearch(&rec[0], flags), 1) << "field search";
+    EXPECT_EQ(matchedPostcodes(flags), expected) << "field search";
+    std::string text(256, '\0');
+    text.replace(0, line.size(), line);
+    EXPECT_GE(InitiateSearch(&text[0], kFreeText | flags), 1) << "free text";
+    EXPECT_EQ(matchedPostcodes(flags), expected) << "free text";
+  }
+  // The Welsh names are only in the companion's indexes.
+  std::string rec = searchRecord({{SRCH_TOWN_OFF, "CAERDYDD"}});
+  EXPECT_EQ(InitiateSearch(&rec[0], 0), -2);
+
+  // WhatIs: the index types that hold a text (bit n = type n).
+  const struct {
+    const char *text;
+    long bits;    // that must be set
+  } kinds[] = {{"YORK", 0x80}, {"MAPLE LANE", 0x8}, {"THE COPPER KETTLE CAFE", 0x1}};
+  for (const auto &k : kinds) EXPECT_EQ(WhatIs(k.text) & k.bits, k.bits) << k.text;
+  EXPECT_EQ(WhatIs("NOSUCHWORDANYWHERE"), 0);
 }
 
 // The changes state of the engine is process-wide and kept once loaded, so
@@ -720,7 +797,8 @@ TEST_F(DatasetBuilderTest, StaleDataFilesAreRemoved) {
   std::set<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"tarvix.kvo", "tarvixi.kvo", "notes.txt", "thedx.kvo"}));
+  EXPECT_EQ(names, (std::set<std::string>{"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "notes.txt",
+                                          "thedx.kvo"}));
   Differences d = compareWithSource(ds, 0);
   EXPECT_TRUE(d.empty()) << d.text();
 }

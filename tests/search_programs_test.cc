@@ -2,15 +2,20 @@
 // processes: usage texts and exit statuses, the argument loop's messages,
 // field searches and fast finds over the search sample dataset
 // (search_sample.h), the CGI builds with their XML lists, and both CGI
-// builds under a real web server.
+// builds under a real web server; and both programs on the bundled sample
+// as the dataset builder writes it.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dataset_builder.h"
+#include "dataset_source.h"
 #include "run_program.h"
 #include "search_sample.h"
+#include "temp_dir.h"
 #include "web_server.h"
 #include "xml_check.h"
 
@@ -312,6 +317,58 @@ TEST_F(SearchProgramsOnDataset, UnderWebServer) {
   EXPECT_NE(body.find("<Address>Error: Invalid Postcode</Address><PostKey></PostKey>"),
             std::string::npos)
       << body;
+}
+
+// --- On the bundled sample ------------------------------------------------------
+
+// The bundled sample built by the dataset builder: an address search by
+// street and town and a fast find of "street,town" list the addresses of
+// exactly the postcodes whose records carry both.
+TEST(SearchProgramsOnBuiltSample, StreetAndTown) {
+  tvxw::SourceDataset ds;
+  tvxw::SourceError sourceError;
+  ASSERT_TRUE(tvxw::parseSourceFile(TVX_SOURCE_DIR "/data/sample/dataset_source.txt", &ds,
+                                    &sourceError))
+      << sourceError.text();
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(tvxw::buildDataset(ds, dir.path(), tvxw::BuildOptions(), &error)) << error;
+  const std::string street = "MAPLE LANE", town = "YORK";
+  std::set<std::string> expected;
+  size_t addresses = 0;
+  for (const tvxw::SourceSector &s : ds.sectors)
+    for (const tvxw::SourcePostcode &pc : s.postcodes)
+      for (const tvxw::SourceLocation &l : pc.localities)
+        if (l.street == street && l.town == town) {
+          expected.insert(pc.postcode);
+          addresses += l.addresses.size();
+        }
+  ASSERT_FALSE(expected.empty());
+  const struct {
+    const char *program;
+    std::vector<std::string> args;
+  } runs[] = {
+      {"dremmer", {"street=" + street, "town=" + town, "maxquantity=1000"}},
+      {"skivvet", {"fastfind=" + street + "," + town, "maxquantity=1000"}},
+  };
+  for (const auto &r : runs) {
+    const std::string context = std::string(r.program) + " " + joined(r.args);
+    ProgramResult res = runProgram(programPath(r.program), r.args, envFor(dir.path()));
+    EXPECT_EQ(res.status, 0) << context;
+    EXPECT_EQ(res.err, "") << context;
+    std::string message;
+    const std::vector<std::string> keys = keysOf(res.out, &message);
+    EXPECT_EQ(message, "") << context;
+    EXPECT_EQ(keys.size(), addresses) << context << "\n" << res.out;
+    // A PostKey is the postcode followed by four digits.
+    std::set<std::string> postcodes;
+    for (const std::string &key : keys) {
+      std::string postcode = key.substr(0, key.size() >= 4 ? key.size() - 4 : 0);
+      postcode.erase(postcode.find_last_not_of(' ') + 1);
+      postcodes.insert(postcode);
+    }
+    EXPECT_EQ(postcodes, expected) << context << "\n" << res.out;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include "address_block_writer.h"
 #include "byte_writer.h"
@@ -18,6 +19,7 @@
 #include "postcode_syntax.h"
 #include "soa_file_writer.h"
 #include "stdcode_index_writer.h"
+#include "trigram_index_writer.h"
 #include "udprn_writer.h"
 
 namespace tvxw {
@@ -187,17 +189,18 @@ std::string mainAlphabet(const BuildOptions &o, uint32_t offset) {
                              : shuffleAlphabet(kDefaultAlphabet, o.alphabetSeed + offset);
 }
 
-// The main and index file of one language.
+// The main, index and trigram file of one language.
 bool buildLanguageFiles(const SourceDataset &ds, const BuildOptions &options,
                         const std::string &alphabet, const std::string &census,
-                        std::string *mainFile, std::string *indexFile, std::string *soaFile,
-                        std::string *error) {
+                        std::string *mainFile, std::string *indexFile, std::string *triplesFile,
+                        std::string *soaFile, std::string *error) {
   if (ds.sectors.size() > kMaxSectors) return fail(error, "more than 32768 sectors");
   const std::string soaAlphabet = mainAlphabet(options, 1);
   std::vector<SectorRef> refs;
   std::vector<SectorGrid> grids;
   std::vector<std::pair<std::string, uint16_t>> stdCodes;
   std::vector<uint32_t> soaOffsets;
+  std::vector<IndexedName> names;
   std::string main, soaBlocks;
   for (size_t n = 0; n < ds.sectors.size(); n++) {
     const SourceSector &sector = ds.sectors[n];
@@ -229,6 +232,7 @@ bool buildLanguageFiles(const SourceDataset &ds, const BuildOptions &options,
     soaOffsets.push_back(static_cast<uint32_t>(soaBlocks.size()));
     soaBlocks += bytes.blockF;
     grids.push_back(sectorGridOf(sector));
+    sectorIndexedNames(sector, static_cast<uint16_t>(n), desc, &names);
     for (const SourcePostcode &pc : sector.postcodes)
       for (const SourceLocation &l : pc.localities)
         if (!l.stdcode.empty()) stdCodes.push_back({l.stdcode, static_cast<uint16_t>(n)});
@@ -244,6 +248,11 @@ bool buildLanguageFiles(const SourceDataset &ds, const BuildOptions &options,
   index.censusText = census;
   index.gridTable = sectorGridTable(grids);
   index.flags = options.blockE ? 1 : 0;
+  putWordIndex(buildWordIndex(names), &index);
+  std::string why;
+  if (!buildTrigramIndex(names, static_cast<uint32_t>(ds.sectors.size()), TrigramIndexCoding(),
+                         triplesFile, &why))
+    return fail(error, "trigram index: " + why);
   *mainFile = main;
   *indexFile = buildIndexFile(index);
   if (soaFile) *soaFile = buildSoaFile(soaOffsets, soaBlocks, soaAlphabet);
@@ -415,6 +424,45 @@ bool sectorDescription(const SourceSector &sector, bool censusRow, const BuildOp
   return true;
 }
 
+void sectorIndexedNames(const SourceSector &sector, uint16_t number, const SectorDesc &desc,
+                        std::vector<IndexedName> *names) {
+  // Keyed by (type, text, street entry), so that each name is listed once
+  // with all its positions.
+  std::map<std::tuple<int, std::string, int32_t>, IndexedName> table;
+  auto add = [&](int type, const std::string &text, int position, int32_t street) {
+    if (text.empty()) return;
+    IndexedName &n = table[std::make_tuple(type, text, street)];
+    n.text = text;
+    n.type = type;
+    n.sector = number;
+    n.street = static_cast<uint16_t>(street);
+    // Positions come in ascending order; several addresses of one record
+    // give it once.
+    if (position >= 0 && (n.positions.empty() || n.positions.back() != position))
+      n.positions.push_back(static_cast<uint16_t>(position));
+  };
+  const std::vector<const SourceLocation *> records = sectorRecords(sector);
+  for (size_t p = 0; p < records.size() && p < desc.records.size(); p++) {
+    const SourceLocation &l = *records[p];
+    const int position = static_cast<int>(p);
+    for (const SourceAddress &a : l.addresses) {
+      add(0, a.organisation, position, 0);
+      add(1, a.building, position, 0);
+      add(2, a.subbuilding, position, 0);
+    }
+    const int32_t street = desc.records[p].street;
+    add(3, l.street, position, street);
+    add(4, l.depstreet, position, street);
+    add(5, l.deploc, -1, 0);
+    add(6, l.dbldeploc, -1, 0);
+    add(7, l.town, -1, 0);
+    add(8, l.county, -1, 0);
+    add(9, l.countyabbr, -1, 0);
+  }
+  for (const std::string &alias : sector.aliasLocalities) add(10, alias, -1, 0);
+  for (auto &entry : table) names->push_back(std::move(entry.second));
+}
+
 SectorGrid sectorGridOf(const SourceSector &sector) {
   bool any = false;
   int64_t minE = 0, maxE = 0, minN = 0, maxN = 0;
@@ -467,11 +515,13 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
                        std::string *error) {
   *out = DatasetFiles{};
   const std::string census = indexCensusText(ds);
-  std::string main, index, soa;
-  if (!buildLanguageFiles(ds, options, mainAlphabet(options, 0), census, &main, &index, &soa, error))
+  std::string main, index, triples, soa;
+  if (!buildLanguageFiles(ds, options, mainAlphabet(options, 0), census, &main, &index, &triples,
+                          &soa, error))
     return false;
   out->files.push_back({"tarvix.kvo", main});
   out->files.push_back({"tarvixi.kvo", index});
+  out->files.push_back({"tarvixo.kvo", triples});
   if (hasCensusAreas(ds)) out->files.push_back({"soa.kvo", soa});
 
   if (!ds.changes.empty()) {
@@ -516,10 +566,11 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
     const SourceDataset welsh = welshCompanion(ds);
     std::string why;
     if (!buildLanguageFiles(welsh, options, mainAlphabet(options, 2), census, &main, &index,
-                            nullptr, &why))
+                            &triples, nullptr, &why))
       return fail(error, "Welsh companion: " + why);
     out->files.push_back({"wtarvix.kvo", main});
     out->files.push_back({"wtarvixi.kvo", index});
+    out->files.push_back({"wtarvixo.kvo", triples});
   }
   return true;
 }

@@ -5,7 +5,8 @@
 //                 offset 0 | the file's 64-character alphabet
 //   tarvixi.kvo   S0 S1  dialling code -> sector number
 //                 S2 S3  sector key -> block offset
-//                 S4..S10 empty (no word or phonetic index yet)
+//                 S4..S10 word and phonetic index of the sectors' names
+//                 (word_index_writer.h)
 //                 census text | sector grid table | trailer (flag bit 0:
 //                 every sector block carries block E)
 //   soa.kvo       when any location record has soalower or soamiddle: one
@@ -14,10 +15,20 @@
 //   grids1m.kvo   when the source lists one-metre grid references
 //   tvxudprn.kvo  when any address has a UDPRN: per sector the UDPRNs of
 //                 its addresses in address order (udprn_writer.h)
+//   tarvixo.kvo   the letter trigrams of the sectors' names
+//                 (trigram_index_writer.h)
 //   wtarvix.kvo   when the source has Welsh texts: the Welsh-language
-//   wtarvixi.kvo  companion's main and index files (it shares soa.kvo)
+//   wtarvixi.kvo  companion's main, index and trigram files, from its own
+//   wtarvixo.kvo  names (it shares soa.kvo)
 //
-// No trigram file is written yet, so the searches find nothing.
+// The names the searches look for, by index type (sectorIndexedNames):
+//   0 organisation, 1 building, 2 subbuilding   each location record that
+//                                               has it, by its position
+//   3 street, 4 dependent street                the street's entry in the
+//                                               sector's street list, with
+//                                               the positions that use it
+//   5 dependent locality, 6 double dependent locality, 7 town, 8 county,
+//   9 county abbreviation, 10 alias locality    the sector
 //
 // Every sector block carries every row the format has (the census-index
 // row A13 only when the index file has census text), so that each field of
@@ -47,6 +58,7 @@
 #include "sector_block_writer.h"
 #include "text_stream_writer.h"
 #include "value_list_writer.h"
+#include "word_index_writer.h"
 
 namespace tvxw {
 
@@ -76,6 +88,14 @@ struct DatasetFiles {
 // the index file has census text (row A13 is written).
 bool sectorDescription(const SourceSector &sector, bool censusRow, const BuildOptions &options,
                        SectorDesc *out, std::string *error);
+
+// The names of one sector that the word and trigram indexes hold, appended
+// to *names: `number` is the sector's number (its place in key order),
+// `desc` its description (which numbers the street list entries).  Each
+// name is listed once per sector, type and street entry, with its
+// positions in ascending order.
+void sectorIndexedNames(const SourceSector &sector, uint16_t number, const SectorDesc &desc,
+                        std::vector<IndexedName> *names);
 
 // The centre and radius of a sector's grid references (units of 10 m).
 SectorGrid sectorGridOf(const SourceSector &sector);
