@@ -5,12 +5,29 @@
 #include <cstring>
 
 #include "request_input.h"
+#include "string_helpers.h"
 
 // Writes text to standard error without control characters, so that a
 // request cannot add lines to a server's log.
 static void putClean(const char *text) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
     if (*p >= 0x20 && *p != 0x7f) std::fputc(*p, stderr);
+}
+
+int ReadSearchListParameter(const char *name, const char *value, SearchListParameters *list) {
+  if (std::strcmp(name, "skip") == 0) {
+    list->skip = tvx::leadingInt(value);
+  } else if (std::strcmp(name, "maxquantity") == 0) {
+    if (value[0]) {
+      const int quantity = tvx::leadingInt(value);
+      list->maxquantity = quantity == 0 ? 1 : quantity;
+    }
+  } else if (std::strcmp(name, "countytype") == 0) {
+    list->countytype = tvx::leadingInt(value);
+  } else {
+    return 0;
+  }
+  return 1;
 }
 
 void ReadArguments(int count, char **arguments, ParameterSink sink, void *state) {

@@ -14,4 +14,15 @@ typedef int (*ParameterSink)(const char *name, const char *value, void *state);
 // program's nor "password"/"userid" "Unknown parameter '...' has value '...'".
 void ReadArguments(int count, char **arguments, ParameterSink sink, void *state);
 
+// The list parameters shared by the two search programs.
+struct SearchListParameters {
+  int skip = 0;
+  int maxquantity = 100;
+  int countytype = 0;
+};
+
+// Stores skip, maxquantity (0 or no digits gives 1; an empty value changes
+// nothing) or countytype; returns 0 for any other name.
+int ReadSearchListParameter(const char *name, const char *value, SearchListParameters *list);
+
 #endif

@@ -15,9 +15,7 @@ namespace {
 struct DremmerRequest {
   char search[PCSEARCHREC_LEN];
   long searchtype = 0;
-  int skip = 0;
-  int maxquantity = 100;
-  int countytype = 0;
+  SearchListParameters list;
 };
 
 // The search record field each text parameter fills.
@@ -57,16 +55,7 @@ int dremmerParameter(const char *name, const char *value, void *state) {
   if (std::strcmp(name, "searchtype") == 0) {
     const int type = tvx::leadingInt(value);
     r.searchtype = (type == 0 || type == 1 || type == 2) ? type : 0;
-  } else if (std::strcmp(name, "skip") == 0) {
-    r.skip = tvx::leadingInt(value);
-  } else if (std::strcmp(name, "maxquantity") == 0) {
-    if (value[0]) {
-      const int quantity = tvx::leadingInt(value);
-      r.maxquantity = quantity == 0 ? 1 : quantity;
-    }
-  } else if (std::strcmp(name, "countytype") == 0) {
-    r.countytype = tvx::leadingInt(value);
-  } else {
+  } else if (!ReadSearchListParameter(name, value, &r.list)) {
     return 0;
   }
   return 1;
@@ -78,7 +67,7 @@ extern "C" void DoSearchLookup(int count, char **arguments, int xmlOutput) {
   DremmerRequest req;
   ClearSearchRecord(req.search);
   ReadArguments(count, arguments, dremmerParameter, &req);
-  DoSearch(req.search, req.searchtype, req.countytype, req.skip, req.maxquantity,
+  DoSearch(req.search, req.searchtype, req.list.countytype, req.list.skip, req.list.maxquantity,
            REQUEST_ADDRESS_SEARCH, xmlOutput);
 }
 

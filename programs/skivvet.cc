@@ -17,25 +17,14 @@ struct SkivvetRequest {
   // The free text; the engine overwrites its first 16 characters, which
   // this buffer always has room for.
   char text[PARAM_VALUE_MAX + 1] = {0};
-  int skip = 0;
-  int maxquantity = 100;
-  int countytype = 0;
+  SearchListParameters list;
 };
 
 int skivvetParameter(const char *name, const char *value, void *state) {
   SkivvetRequest &r = *static_cast<SkivvetRequest *>(state);
   if (std::strcmp(name, "fastfind") == 0) {
     StringCopyTerminate(r.text, value, PARAM_VALUE_MAX, PARAM_VALUE_MAX);
-  } else if (std::strcmp(name, "skip") == 0) {
-    r.skip = tvx::leadingInt(value);
-  } else if (std::strcmp(name, "maxquantity") == 0) {
-    if (value[0]) {
-      const int quantity = tvx::leadingInt(value);
-      r.maxquantity = quantity == 0 ? 1 : quantity;
-    }
-  } else if (std::strcmp(name, "countytype") == 0) {
-    r.countytype = tvx::leadingInt(value);
-  } else {
+  } else if (!ReadSearchListParameter(name, value, &r.list)) {
     return 0;
   }
   return 1;
@@ -46,7 +35,7 @@ int skivvetParameter(const char *name, const char *value, void *state) {
 extern "C" void DoFastFindLookup(int count, char **arguments, int xmlOutput) {
   SkivvetRequest req;
   ReadArguments(count, arguments, skivvetParameter, &req);
-  DoSearch(req.text, kFreeTextSearch, req.countytype, req.skip, req.maxquantity,
+  DoSearch(req.text, kFreeTextSearch, req.list.countytype, req.list.skip, req.list.maxquantity,
            REQUEST_FAST_FIND, xmlOutput);
 }
 
