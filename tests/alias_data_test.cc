@@ -118,24 +118,7 @@ void expectAliases(const std::vector<AliasCase> &cases, const std::string &what)
   }
 }
 
-class AliasData : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string why;
-    ASSERT_TRUE(standardLookupDataset(false).writeTo(dir_->path(), "", &why)) << why;
-    ASSERT_TRUE(standardLookupDataset(true).writeTo(dir_->path(), "w", &why)) << why;
-  }
-  static void TearDownTestSuite() {
-    resetEngine("");
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override { resetEngine(dir_->path()); }
-  static TempDir *dir_;
-};
-
-TempDir *AliasData::dir_ = nullptr;
+class AliasData : public StandardDatasetTest {};
 
 TEST_F(AliasData, ListsOfSmallUserAddresses) {
   ASSERT_EQ(postcode("AB1 2AB", 1), 2);

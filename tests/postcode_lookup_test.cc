@@ -68,25 +68,7 @@ void expectFields(const std::string &rec, const std::vector<FieldCase> &cases, c
 #define LOC(name) #name, LOC_##name##_OFF, LOC_##name##_W
 #define ADDR(name) #name, ADDR_##name##_OFF, ADDR_##name##_W
 
-class PostcodeLookup : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    std::string why;
-    ASSERT_TRUE(standardLookupDataset(false).writeTo(dir_->path(), "", &why)) << why;
-    ASSERT_TRUE(standardLookupDataset(true).writeTo(dir_->path(), "w", &why)) << why;
-  }
-  static void TearDownTestSuite() {
-    resetEngine("");
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override { resetEngine(dir_->path()); }
-
-  static TempDir *dir_;
-};
-
-TempDir *PostcodeLookup::dir_ = nullptr;
+class PostcodeLookup : public StandardDatasetTest {};
 
 TEST_F(PostcodeLookup, FullRecordHasEveryFieldOfTheFirstLocality) {
   Answer a = getPostcode("AB1 2AB", 1);

@@ -1,5 +1,7 @@
 #include "lookup_dataset.h"
 
+#include "engine_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -340,3 +342,20 @@ LookupDataset standardLookupDataset(bool welsh) {
   d.soa = true;
   return d;
 }
+
+TempDir *StandardDatasetTest::dir_ = nullptr;
+
+void StandardDatasetTest::SetUpTestSuite() {
+  dir_ = new TempDir;
+  std::string why;
+  ASSERT_TRUE(standardLookupDataset(false).writeTo(dir_->path(), "", &why)) << why;
+  ASSERT_TRUE(standardLookupDataset(true).writeTo(dir_->path(), "w", &why)) << why;
+}
+
+void StandardDatasetTest::TearDownTestSuite() {
+  resetEngine("");
+  delete dir_;
+  dir_ = nullptr;
+}
+
+void StandardDatasetTest::SetUp() { resetEngine(dir_->path()); }

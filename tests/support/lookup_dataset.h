@@ -5,12 +5,15 @@
 #ifndef TVX_TEST_LOOKUP_DATASET_H
 #define TVX_TEST_LOOKUP_DATASET_H
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "address_block_writer.h"
 #include "sector_block_writer.h"
+#include "temp_dir.h"
 
 struct LookupDataset {
   std::vector<tvxw::SectorDesc> sectors;   // in ascending key order
@@ -66,5 +69,16 @@ void setLargeUserAddress(tvxw::SectorRecordDesc &record, const tvxw::LargeUserAd
 // text of one field.
 std::string clearedRecord(size_t length, const char *lengthText);
 std::string fieldOf(const std::string &record, int offset, int width);
+
+// A test suite over the standard lookup dataset (and its Welsh companion)
+// written once into a temporary folder; every test starts with the engine
+// closed and pointed at it.
+class StandardDatasetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  static TempDir *dir_;
+};
 
 #endif
