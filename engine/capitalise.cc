@@ -41,6 +41,18 @@ bool replaceFirst(char *text, const char *from, const char *to) {
   return true;
 }
 
+// False when no special form below can be in the text: each begins with a
+// blank and one of P L V I X, or holds Uk, Gb or Tv.  (Most fields hold
+// none, and one pass over them is cheaper than a search for each form.)
+bool mayHoldSpecial(const char *text) {
+  for (const char *p = text; p[0] && p[1]; p++) {
+    const char c = p[0], d = p[1];
+    if (c == ' ' && (d == 'P' || d == 'L' || d == 'V' || d == 'I' || d == 'X')) return true;
+    if ((c == 'U' && d == 'k') || (c == 'G' && d == 'b') || (c == 'T' && d == 'v')) return true;
+  }
+  return false;
+}
+
 // "Uk" -> " UK " or "(UK)"; the same for "Gb" and "Tv" below.
 void replaceEnclosed(char *text, const char *probe, const char *blanked, const char *blankedTo,
                      const char *bracketed, const char *bracketedTo) {
@@ -128,6 +140,7 @@ void adjustForSpecials(char *text) {
     }
   }
   if (!leading && std::strcmp(text, "Bbc") == 0) std::memcpy(text, "BBC", 3);
+  if (!mayHoldSpecial(text)) return;
   replaceEnclosed(text, "Uk", " Uk ", " UK ", "(Uk)", "(UK)");
   replaceEnclosed(text, "Gb", " Gb ", " GB ", "(Gb)", "(GB)");
   for (const Special &s : kSpecials) replaceFirst(text, s.from, s.to);

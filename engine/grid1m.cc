@@ -80,6 +80,57 @@ bool parseTableLine(const char *line, const GridHeader &h, GridSectorEntry *entr
   return ok;
 }
 
+// The same as parseTableLine for a line without quote or carriage return
+// (every line the writer makes), read in place: a national table has over
+// 11,000 lines, read by every request that formats an address.  Fields as
+// the splitter makes them: leading and trailing blanks dropped, no empty
+// field after a final separator.
+bool plainNumber(const char *text, size_t n, uint64_t *value) {
+  if (n == 0) return false;
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (v > UINT32_MAX) return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool parsePlainTableLine(const char *line, size_t n, const GridHeader &h, GridSectorEntry *entry) {
+  const char *from[3] = {nullptr, nullptr, nullptr};
+  size_t length[3] = {0, 0, 0};
+  int count = 0;
+  size_t p = 0;
+  while (p < n) {
+    while (p < n && line[p] == ' ') p++;
+    const size_t start = p;
+    while (p < n && line[p] != '~') p++;
+    size_t end = p;
+    while (end > start && line[end - 1] == ' ') end--;
+    if (count < 3) {
+      from[count] = line + start;
+      length[count] = end - start;
+    }
+    count++;
+    if (p < n) p++;  // the separator
+  }
+  uint64_t offset = 0, size = 0;
+  bool ok = count >= 3 && plainNumber(from[1], length[1], &offset) && plainNumber(from[2], length[2], &size);
+  if (ok) {
+    offset += static_cast<uint64_t>(h.tableBytes) + GRID_HEADER_SIZE;
+    ok = offset <= UINT32_MAX;
+  }
+  if (ok) {
+    const size_t name = length[0] < sizeof entry->name - 1 ? length[0] : sizeof entry->name - 1;
+    std::memcpy(entry->name, from[0], name);
+    entry->name[name] = '\0';
+    entry->offset = static_cast<uint32_t>(offset);
+    entry->length = static_cast<uint32_t>(size);
+  }
+  return ok;
+}
+
 }  // namespace
 
 namespace tvx {
@@ -161,8 +212,13 @@ int loadSectorTable(GridRecord *grid) {
       ok = false;
       break;
     }
-    std::string line = text.substr(pos, end - pos);
-    ok = parseTableLine(line.c_str(), h, &sectors[i]);
+    const char *line = text.data() + pos;
+    const size_t n = end - pos;
+    if (!std::memchr(line, '"', n) && !std::memchr(line, '\r', n)) {
+      ok = parsePlainTableLine(line, n, h, &sectors[i]);
+    } else {
+      ok = parseTableLine(std::string(line, n).c_str(), h, &sectors[i]);
+    }
     pos = end + 1;
   }
   csvClear();

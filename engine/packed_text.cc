@@ -62,8 +62,15 @@ int ReadBuffNoSizeCheck(TextBuffer *buf, long n, int slot, int loc, LookupContex
   // The slot refuses reads above its limit anyway; refusing here first
   // keeps a corrupt length from costing an allocation.
   if (n < 0 || n > TVX_MAX_READ) return 0;
-  std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[n > 0 ? n : 1]);
-  if (!scratch) return 0;
+  // The packed bytes land in a scratch area kept from one read to the
+  // next (a request that changes sector reads five or six blocks).
+  static thread_local std::unique_ptr<unsigned char[]> scratch;
+  static thread_local long scratchSize = 0;
+  if (!scratch || scratchSize < n) {
+    scratch.reset(new (std::nothrow) unsigned char[n > 0 ? n : 1]);
+    scratchSize = scratch ? (n > 0 ? n : 1) : 0;
+    if (!scratch) return 0;
+  }
   if (!fileRead(slot, scratch.get(), n, loc, ctx)) return 0;
   if (!checkBuffsize(buf, static_cast<int>(n * 4 / 3))) return 0;
   const char *alphabet = slot == SLOT_SOA ? ctx->soaAlphabet : ctx->mainAlphabet;

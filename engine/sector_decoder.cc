@@ -344,7 +344,17 @@ void freeSectorList(SectorData **sectors, long count) {
 
 int getSavedSector(const SectorIndexEntry *, LookupContext *ctx) {
   const int32_t number = ctx->currentSectorNumber;
+  // The buffers of blocks A, B and C go over to the next sector: they are
+  // filled afresh before anything reads them (readSector), and keeping
+  // them spares three allocations of a block's size at every change of
+  // sector.
+  TextBuffer kept[3] = {};
   if (ctx->sector && ctx->sector->sectorNumber != number) {
+    TextBuffer *blocks[3] = {&ctx->sector->blockA, &ctx->sector->blockB, &ctx->sector->blockC};
+    for (int i = 0; i < 3; i++) {
+      kept[i] = *blocks[i];
+      *blocks[i] = TextBuffer{};
+    }
     freeSector(ctx->sector);
     ctx->sector = nullptr;
     forgetPositions(ctx);
@@ -352,8 +362,14 @@ int getSavedSector(const SectorIndexEntry *, LookupContext *ctx) {
   }
   if (!ctx->sector) {
     ctx->sector = getNewSector(ctx);
-    if (!ctx->sector) return 0;
+    if (!ctx->sector) {
+      for (TextBuffer &b : kept) freeBuffer(&b);
+      return 0;
+    }
     ctx->sector->sectorNumber = number;
+    ctx->sector->blockA = kept[0];
+    ctx->sector->blockB = kept[1];
+    ctx->sector->blockC = kept[2];
   }
   return 1;
 }

@@ -188,9 +188,12 @@ void noteStart(PcContext *list, LookupContext *ctx) {
   list->start = 0;
 }
 
+// A list's entries live in one allocation: the array of `count` pointers
+// followed by the entries' texts, each with its terminator (one malloc and
+// one free per list rather than one per entry: a sector's lists hold
+// thousands of entries, and a request that moves to another sector decodes
+// them all again).
 void freeEntries(PcContext *list) {
-  if (!list->entries) return;
-  for (int i = 0; i < list->count; i++) std::free(list->entries[i]);
   std::free(list->entries);
   list->entries = nullptr;
 }
@@ -305,10 +308,12 @@ void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
   // each `width` characters and a terminator; on the stack for the usual
   // widths, on the heap for the alias lists.
   char small[3][kStackWidth + 1];
-  std::vector<char> large;
+  // Kept from call to call: the alias lists are 10 kB wide, and zeroing a
+  // fresh area for each of them cost more than decoding them.
+  static thread_local std::vector<char> large;
   char *running = small[0], *coded = small[1], *expanded = small[2];
   if (width > kStackWidth) {
-    large.resize(3 * (static_cast<size_t>(width) + 1));
+    if (large.size() < 3 * (static_cast<size_t>(width) + 1)) large.resize(3 * (static_cast<size_t>(width) + 1));
     running = large.data();
     coded = running + width + 1;
     expanded = coded + width + 1;
@@ -319,9 +324,16 @@ void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
   list->count = static_cast<uint16_t>(count);
   ReadString(running, width, &ctx->streamPos, &ctx->pending);
   if (count == 0) return;
-  list->entries = static_cast<char **>(std::calloc(static_cast<size_t>(count), sizeof(char *)));
+  // The texts are gathered first (their ends in `ends`), then laid out
+  // after the pointer array; the gathering space is kept for the next list.
+  static thread_local std::string texts;
+  static thread_local std::vector<size_t> ends;
+  texts.clear();
+  ends.assign(static_cast<size_t>(count), 0);
   auto store = [&](int i) {
-    if (list->entries) addValue(list->entries, i, getThoroughFareType(list, expanded, running));
+    texts += getThoroughFareType(list, expanded, running);
+    texts += '\0';
+    ends[static_cast<size_t>(i)] = texts.size();
   };
   store(0);
   for (int i = 1; i < count; i++) {
@@ -330,6 +342,13 @@ void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
                                   list->thoroughfare, list->blankMarker, ctx, width);
     store(i);
   }
+  const size_t pointers = static_cast<size_t>(count) * sizeof(char *);
+  char *block = static_cast<char *>(std::malloc(pointers + texts.size()));
+  if (!block) return;
+  list->entries = reinterpret_cast<char **>(block);
+  std::memcpy(block + pointers, texts.data(), texts.size());
+  for (int i = 0; i < count; i++)
+    list->entries[i] = block + pointers + (i ? ends[static_cast<size_t>(i) - 1] : 0);
 }
 
 int setPcContext(PcContext *list, int count, LookupContext *ctx) {

@@ -2,25 +2,14 @@
 // (layout and the choices made in dataset_builder.h).
 #include "dataset_builder.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <tuple>
 
 #include "address_block_writer.h"
-#include "byte_writer.h"
-#include "changes_writer.h"
-#include "grid1m_writer.h"
-#include "packed_text_writer.h"
+#include "dataset_writer.h"
 #include "postcode_syntax.h"
-#include "soa_file_writer.h"
-#include "stdcode_index_writer.h"
-#include "trigram_index_writer.h"
-#include "udprn_writer.h"
 
 namespace tvxw {
 
@@ -42,17 +31,8 @@ bool fail(std::string *error, const std::string &why) {
   return false;
 }
 
-// Packed byte limits of the blocks as the engine reads them.
-const size_t kBlockLimit = 65536;
-const size_t kBlockELimit = 262144;
 // Columns held in one byte per record.
 const size_t kByteColumnEntries = 256;
-const size_t kMaxSectors = 32768;
-
-// The data files of a folder that the engine reads; a build replaces them all.
-const char *const kDataFiles[] = {"tarvix.kvo",  "tarvixi.kvo", "tarvixo.kvo", "tvxudprn.kvo",
-                                  "udprn.kvo",   "grids1m.kvo", "soa.kvo",     "changes.kvo",
-                                  "wtarvix.kvo", "wtarvixi.kvo", "wtarvixo.kvo"};
 
 // The distinct entries of one list, in the order first met.
 template <typename Key>
@@ -117,8 +97,6 @@ std::string joinNames(const std::vector<std::string> &names) {
   return s;
 }
 
-size_t packedSize(const std::string &text) { return (text.size() + 3) / 4 * 3; }
-
 // gride / gridn of a grid reference in whole metres.
 bool gridTexts(const SourceLocation &l, std::string *easting, std::string *northing, int *sixth) {
   if (!l.hasGrid) {
@@ -182,81 +160,6 @@ bool addressTexts(const SourceLocation &l, const BuildOptions &options, AddressB
     list.push_back(a);
   }
   return buildSmallUserBlock(list, options.blockE, coding, texts, error);
-}
-
-std::string mainAlphabet(const BuildOptions &o, uint32_t offset) {
-  return o.alphabetSeed == 0 ? std::string(kDefaultAlphabet)
-                             : shuffleAlphabet(kDefaultAlphabet, o.alphabetSeed + offset);
-}
-
-// The main, index and trigram file of one language.
-bool buildLanguageFiles(const SourceDataset &ds, const BuildOptions &options,
-                        const std::string &alphabet, const std::string &census,
-                        std::string *mainFile, std::string *indexFile, std::string *triplesFile,
-                        std::string *soaFile, std::string *error) {
-  if (ds.sectors.size() > kMaxSectors) return fail(error, "more than 32768 sectors");
-  const std::string soaAlphabet = mainAlphabet(options, 1);
-  std::vector<SectorRef> refs;
-  std::vector<SectorGrid> grids;
-  std::vector<std::pair<std::string, uint16_t>> stdCodes;
-  std::vector<uint32_t> soaOffsets;
-  std::vector<IndexedName> names;
-  std::string main, soaBlocks;
-  for (size_t n = 0; n < ds.sectors.size(); n++) {
-    const SourceSector &sector = ds.sectors[n];
-    SectorDesc desc;
-    if (!sectorDescription(sector, !census.empty(), options, &desc, error)) return false;
-    SectorTexts texts;
-    std::string why;
-    if (!buildSectorTexts(desc, &texts, &why))
-      return fail(error, "sector " + sector.name + ": " + why);
-    const struct {
-      const char *name;
-      const std::string *text;
-      size_t limit;
-    } blocks[] = {{"A", &texts.a, kBlockLimit}, {"B", &texts.b, kBlockLimit},
-                  {"C", &texts.c, kBlockLimit}, {"D", &texts.d, kBlockLimit},
-                  {"E", &texts.e, kBlockELimit}, {"F", &texts.f, kBlockLimit}};
-    for (const auto &b : blocks)
-      if (packedSize(*b.text) > b.limit)
-        return fail(error, "sector " + sector.name + ": block " + b.name + " holds " +
-                               std::to_string(packedSize(*b.text)) + " packed bytes, more than " +
-                               std::to_string(b.limit));
-    SectorBlockBytes bytes;
-    if (!packSectorTexts(texts, options.blockE, alphabet, soaAlphabet, &bytes))
-      return fail(error, "sector " + sector.name + ": a character is not in the alphabet");
-    if (main.size() + bytes.main.size() > 0xFFFFFFFFull)
-      return fail(error, "the main data file would exceed 4 GB");
-    refs.push_back({sector.key, static_cast<uint32_t>(main.size())});
-    main += bytes.main;
-    soaOffsets.push_back(static_cast<uint32_t>(soaBlocks.size()));
-    soaBlocks += bytes.blockF;
-    grids.push_back(sectorGridOf(sector));
-    sectorIndexedNames(sector, static_cast<uint16_t>(n), desc, &names);
-    for (const SourcePostcode &pc : sector.postcodes)
-      for (const SourceLocation &l : pc.localities)
-        if (!l.stdcode.empty()) stdCodes.push_back({l.stdcode, static_cast<uint16_t>(n)});
-  }
-  appendAlphabet(main, alphabet);
-
-  IndexFileContents index;
-  StdCodeSections codes = buildStdCodeIndex(stdCodes);
-  index.section[0] = codes.s0;
-  index.section[1] = codes.s1;
-  index.section[2] = sectorIndexSection(refs);
-  index.section[3] = sectorIndexDirectory(refs);
-  index.censusText = census;
-  index.gridTable = sectorGridTable(grids);
-  index.flags = options.blockE ? 1 : 0;
-  putWordIndex(buildWordIndex(names), &index);
-  std::string why;
-  if (!buildTrigramIndex(names, static_cast<uint32_t>(ds.sectors.size()), TrigramIndexCoding(),
-                         triplesFile, &why))
-    return fail(error, "trigram index: " + why);
-  *mainFile = main;
-  *indexFile = buildIndexFile(index);
-  if (soaFile) *soaFile = buildSoaFile(soaOffsets, soaBlocks, soaAlphabet);
-  return true;
 }
 
 }  // namespace
@@ -511,90 +414,38 @@ bool hasCensusAreas(const SourceDataset &ds) {
   return false;
 }
 
+// Both are thin wrappers of the streaming writer (dataset_writer.h), fed
+// with the model's sectors in order.
+namespace {
+
+bool writeWhole(const SourceDataset &ds, const std::string *folder, const BuildOptions &options,
+                DatasetWriter *writer, std::string *error) {
+  DatasetHeader header;
+  header.censusText = indexCensusText(ds);
+  header.welshCompanion = hasWelshTexts(ds);
+  if (!writer->begin(folder, header, options, error)) return false;
+  for (const SourceSector &sector : ds.sectors)
+    if (!writer->addSector(sector, error)) return false;
+  writer->addChanges(ds.changes);
+  writer->addGrid1m(ds.grid1m);
+  return writer->finish(error);
+}
+
+}  // namespace
+
 bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, DatasetFiles *out,
                        std::string *error) {
   *out = DatasetFiles{};
-  const std::string census = indexCensusText(ds);
-  std::string main, index, triples, soa;
-  if (!buildLanguageFiles(ds, options, mainAlphabet(options, 0), census, &main, &index, &triples,
-                          &soa, error))
-    return false;
-  out->files.push_back({"tarvix.kvo", main});
-  out->files.push_back({"tarvixi.kvo", index});
-  out->files.push_back({"tarvixo.kvo", triples});
-  if (hasCensusAreas(ds)) out->files.push_back({"soa.kvo", soa});
-
-  if (!ds.changes.empty()) {
-    std::vector<PostcodeChange> changes;
-    for (const SourceChange &c : ds.changes) changes.push_back({c.from, c.to});
-    std::string bytes, why;
-    if (!buildChangesFile(changes, ChangesLayout(), &bytes, &why))
-      return fail(error, "changes: " + why);
-    out->files.push_back({"changes.kvo", bytes});
-  }
-  if (!ds.grid1m.empty()) {
-    std::vector<GridPoint> points;
-    for (const SourceGrid1m &g : ds.grid1m)
-      points.push_back({g.postcode, g.easting, g.northing, g.latitude, g.longitude});
-    std::string bytes, why;
-    if (!buildGrid1mFile(points, GridLayout(), &bytes, &why))
-      return fail(error, "one-metre grid references: " + why);
-    out->files.push_back({"grids1m.kvo", bytes});
-  }
-  // UDPRNs per sector in address order (rows in file order, a large user
-  // one address, a row counting at least one); the Welsh companion shares
-  // the file.
-  std::vector<std::vector<uint32_t>> udprns;
-  bool anyUdprn = false;
-  for (const SourceSector &s : ds.sectors) {
-    udprns.emplace_back();
-    for (const SourcePostcode &p : s.postcodes)
-      for (const SourceLocation &l : p.localities) {
-        if (l.addresses.empty()) udprns.back().push_back(0);
-        for (const SourceAddress &a : l.addresses) {
-          udprns.back().push_back(a.udprn);
-          anyUdprn = anyUdprn || a.udprn != 0;
-        }
-      }
-  }
-  if (anyUdprn) {
-    std::string bytes, why;
-    if (!buildUdprnFile(udprns, UdprnLayout(), &bytes, &why)) return fail(error, "UDPRNs: " + why);
-    out->files.push_back({"tvxudprn.kvo", bytes});
-  }
-  if (hasWelshTexts(ds)) {
-    const SourceDataset welsh = welshCompanion(ds);
-    std::string why;
-    if (!buildLanguageFiles(welsh, options, mainAlphabet(options, 2), census, &main, &index,
-                            &triples, nullptr, &why))
-      return fail(error, "Welsh companion: " + why);
-    out->files.push_back({"wtarvix.kvo", main});
-    out->files.push_back({"wtarvixi.kvo", index});
-    out->files.push_back({"wtarvixo.kvo", triples});
-  }
+  DatasetWriter writer;
+  if (!writeWhole(ds, nullptr, options, &writer, error)) return false;
+  *out = writer.files();
   return true;
 }
 
 bool buildDataset(const SourceDataset &ds, const std::string &folder, const BuildOptions &options,
                   std::string *error) {
-  DatasetFiles files;
-  if (!buildDatasetFiles(ds, options, &files, error)) return false;
-  std::string dir = folder.empty() ? "." : folder;
-  if (dir.back() != '/') dir += '/';
-
-  DIR *listing = opendir(dir.c_str());
-  if (!listing) return fail(error, "cannot open the folder " + folder);
-  std::vector<std::string> stale;
-  while (const dirent *entry = readdir(listing))
-    for (const char *name : kDataFiles)
-      if (strcasecmp(entry->d_name, name) == 0) stale.push_back(entry->d_name);
-  closedir(listing);
-  for (const std::string &name : stale)
-    if (unlink((dir + name).c_str()) != 0) return fail(error, "cannot remove " + dir + name);
-
-  for (const auto &f : files.files)
-    if (!writeFile(dir + f.first, f.second)) return fail(error, "cannot write " + dir + f.first);
-  return true;
+  DatasetWriter writer;
+  return writeWhole(ds, &folder, options, &writer, error);
 }
 
 }  // namespace tvxw

@@ -108,7 +108,9 @@ std::string indexCensusText(const SourceDataset &ds);
 // True when any location record has soalower or soamiddle.
 bool hasCensusAreas(const SourceDataset &ds);
 
-// Builds every file in memory; false with a reason in *error.
+// Builds every file in memory; false with a reason in *error.  (Both
+// builds go through the streaming writer of dataset_writer.h, which also
+// builds datasets too large to hold as one model.)
 bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, DatasetFiles *out,
                        std::string *error);
 
