@@ -121,6 +121,10 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
 bool buildDataset(const SourceDataset &ds, const std::string &folder,
                   const BuildOptions &options = BuildOptions(), std::string *error = nullptr);
 
+// Row A1's text of a sector named "AB10 1": the outward code blank-padded
+// to 4 characters and the sector digit ("AB101").
+std::string sectorText(const std::string &name);
+
 }  // namespace tvxw
 
 #endif

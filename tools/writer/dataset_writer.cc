@@ -22,17 +22,6 @@ namespace tvxw {
 
 namespace {
 
-// Row A1's text: the outward code blank-padded to 4 characters and the
-// sector digit ("AB101", "E1  6"); the match step writes postcodes from it.
-std::string sectorText(const std::string &name) {
-  size_t blank = name.find(' ');
-  if (blank == std::string::npos) return name;
-  std::string text = name.substr(0, blank);
-  text.resize(4, ' ');
-  return text + name.substr(blank + 1);
-}
-
-
 bool fail(std::string *error, const std::string &why) {
   if (error) *error = why;
   return false;
