@@ -270,6 +270,10 @@ long GetAddr(char *addrrec, int32_t n, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   const int k = s->currentDeliveryPoints;
 
+  if (!ensureExtraAddressText(ctx)) {
+    ctx->parsedAddressBlock = -1;
+    return -5;
+  }
   if (static_cast<int64_t>(ctx->addressRange[TVX_RANGE_OFFSET]) != ctx->parsedAddressBlock &&
       !loadAddressBlock(ctx)) {
     ctx->parsedAddressBlock = -1;

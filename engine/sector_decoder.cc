@@ -420,6 +420,15 @@ int doGetSector(const SectorIndexEntry *record, LookupContext *ctx) {
 
 int getSector(const SectorIndexEntry *record, LookupContext *ctx) { return doGetSector(record, ctx); }
 
+int ensureExtraAddressText(LookupContext *ctx) {
+  SectorData *s = ctx->sector;
+  if (!s || s->loadedOffset < 0 || !everyBlockHasE(ctx) || s->hasBlockE) return 1;
+  if (!s->hasBlockD && !readBlockD(ctx)) return 0;
+  if (!readBlockE(ctx)) return 0;
+  ctx->parsedAddressBlock = -1;
+  return 1;
+}
+
 void GetAddressOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->addressOffsets); }
 
 void GetAddressExtraOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->extraAddressOffsets); }

@@ -141,6 +141,11 @@ typedef struct SectorData {
 // cannot be read or is corrupt (the caller reports -5).  The caller has set
 // ctx->currentSectorNumber.
 int getSector(const SectorIndexEntry *record, LookupContext *ctx);
+// Makes sure the held sector has read its extra address text (block E)
+// when the dataset's sector blocks carry one: a sector decoded for a basic
+// location record has not, and its addresses need it.  1 ready, 0 when the
+// block cannot be read.
+int ensureExtraAddressText(LookupContext *ctx);
 int doGetSector(const SectorIndexEntry *record, LookupContext *ctx);
 // Makes sure ctx holds a SectorData for its current sector number: 1, or 0
 // when none can be allocated.

@@ -886,3 +886,45 @@ TEST_F(DatasetBuilderTest, TvxbuildProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every address of every postcode, built after a location record of the
+// given length: the addresses must not depend on which record length was
+// asked for first (a sector decoded for a basic record has not read its
+// extra address text yet).
+std::vector<std::string> allAddresses(const tvxw::SourceDataset &ds, const char *lengthText,
+                                      size_t *withBuildDate) {
+  std::vector<std::string> out;
+  for (const tvxw::SourceSector &s : ds.sectors)
+    for (const tvxw::SourcePostcode &p : s.postcodes) {
+      CloseDown();
+      for (size_t l = 1; l <= p.localities.size(); l++) {
+        std::string loc = record(PCLOCREC_LEN, lengthText, p.postcode);
+        if (GetPostcode(&loc[0], l) < 1) {
+          out.push_back(p.postcode + ": no location record");
+          continue;
+        }
+        for (size_t a = 1; a <= p.localities[l - 1].addresses.size(); a++) {
+          std::string addr = record(PCADDRREC_LEN, "0662");
+          const long r = GetAddress(&addr[0], a);
+          if (addr[ADDR_JUSTBUILT_OFF] != ' ') ++*withBuildDate;
+          out.push_back(p.postcode + " " + std::to_string(r) + " " + addr);
+        }
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(DatasetBuilderTest, AddressesDoNotDependOnTheLocationRecordAskedFirst) {
+  const tvxw::SourceDataset ds = sample();
+  build(ds);
+  size_t withBuildDate = 0, ignored = 0;
+  const std::vector<std::string> afterFull = allAddresses(ds, "1419", &withBuildDate);
+  const std::vector<std::string> afterBasic = allAddresses(ds, "0287", &ignored);
+  ASSERT_EQ(afterFull.size(), afterBasic.size());
+  for (size_t i = 0; i < afterFull.size(); i++) EXPECT_EQ(afterBasic[i], afterFull[i]);
+  EXPECT_GT(withBuildDate, 0u) << "the sample's build dates live in block E";
+}
