@@ -13,14 +13,9 @@
 #include "records.h"
 #include "tarvix.h"
 #include "temp_dir.h"
+#include "expected_text.h"
 
 namespace {
-
-std::string pad(const std::string &text, size_t width) {
-  std::string s = text.substr(0, width);
-  s.resize(width, ' ');
-  return s;
-}
 
 // "N1|N2|...|Nn"
 std::string names(int n) {

@@ -36,6 +36,7 @@
 #include "sector_index.h"
 #include "tarvix.h"
 #include "temp_dir.h"
+#include "expected_text.h"
 
 namespace {
 
@@ -60,28 +61,6 @@ std::string row(const std::vector<std::string> &cells) {
   std::string s;
   for (size_t i = 0; i < cells.size(); i++) s += (i ? "\t" : "") + cells[i];
   return s + "\n";
-}
-
-std::string pad(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
-// A stored text as the engine hands it out: capitalised.
-std::string cap(const std::string &s) {
-  if (s.empty()) return s;
-  std::vector<char> b(s.begin(), s.end());
-  b.push_back('\0');
-  Capitalise(b.data(), static_cast<int>(s.size()));
-  return b.data();
-}
-
-// House numbers and households: "%-4d", 0 as blanks.
-std::string number4(int v) {
-  if (v == 0) return "    ";
-  char b[16];
-  std::snprintf(b, sizeof b, "%-4d", v);
-  return std::string(b, 4);
 }
 
 std::string field(const std::string &rec, int off, int width) {
@@ -387,6 +366,10 @@ class DatasetBuilderTest : public ::testing::Test {
     ASSERT_EQ(Startup(), 0);
   }
   bool has(const std::string &name) const { return std::filesystem::exists(dir_.file(name)); }
+  // Builds ds under every writer choice; each build must read back as the
+  // source, standard and Welsh, after `folderChecks` has looked at it.
+  void readsBackUnderEveryChoice(const tvxw::SourceDataset &ds,
+                                 const std::function<void()> &folderChecks);
 
   TempDir dir_;
 };
@@ -446,9 +429,8 @@ const Variant kVariants[] = {
      }},
 };
 
-TEST_F(DatasetBuilderTest, SampleReadsBackUnderEveryWriterChoice) {
-  const tvxw::SourceDataset ds = sample();
-  ASSERT_EQ(ds.sectors.size(), 34u);
+void DatasetBuilderTest::readsBackUnderEveryChoice(const tvxw::SourceDataset &ds,
+                                                   const std::function<void()> &folderChecks) {
   const tvxw::SourceDataset welsh = tvxw::welshCompanion(ds);
   for (const Variant &v : kVariants) {
     SCOPED_TRACE(v.name);
@@ -456,11 +438,18 @@ TEST_F(DatasetBuilderTest, SampleReadsBackUnderEveryWriterChoice) {
     v.set(options);
     build(ds, options);
     if (HasFatalFailure()) return;
+    folderChecks();
     Differences standard = compareWithSource(ds, 0);
     EXPECT_TRUE(standard.empty()) << v.name << ", standard data: " << standard.text();
     Differences companion = compareWithSource(welsh, TVX_FLAG_WELSH);
     EXPECT_TRUE(companion.empty()) << v.name << ", Welsh companion: " << companion.text();
   }
+}
+
+TEST_F(DatasetBuilderTest, SampleReadsBackUnderEveryWriterChoice) {
+  const tvxw::SourceDataset ds = sample();
+  ASSERT_EQ(ds.sectors.size(), 34u);
+  readsBackUnderEveryChoice(ds, [] {});
 }
 
 TEST_F(DatasetBuilderTest, SampleFolderHoldsItsFiles) {
@@ -745,22 +734,12 @@ std::string edgeSource() {
 TEST_F(DatasetBuilderTest, EdgeCasesReadBackUnderEveryWriterChoice) {
   const tvxw::SourceDataset ds = parsed(edgeSource());
   ASSERT_EQ(ds.sectors.size(), 3u);
-  const tvxw::SourceDataset welsh = tvxw::welshCompanion(ds);
-  for (const Variant &v : kVariants) {
-    SCOPED_TRACE(v.name);
-    tvxw::BuildOptions options;
-    v.set(options);
-    build(ds, options);
-    if (HasFatalFailure()) return;
+  readsBackUnderEveryChoice(ds, [this] {
     EXPECT_FALSE(has("soa.kvo"));
     EXPECT_FALSE(has("changes.kvo"));
     EXPECT_FALSE(has("grids1m.kvo"));
     EXPECT_TRUE(has("wtarvix.kvo"));
-    Differences standard = compareWithSource(ds, 0);
-    EXPECT_TRUE(standard.empty()) << v.name << ", standard data: " << standard.text();
-    Differences companion = compareWithSource(welsh, TVX_FLAG_WELSH);
-    EXPECT_TRUE(companion.empty()) << v.name << ", Welsh companion: " << companion.text();
-  }
+  });
 }
 
 // Census codes without a [census] section: the index file still carries

@@ -17,14 +17,9 @@
 #include "sector_decoder.h"
 #include "tarvix.h"
 #include "temp_dir.h"
+#include "expected_text.h"
 
 namespace {
-
-std::string pad(const std::string &text, size_t width) {
-  std::string s = text.substr(0, width);
-  s.resize(width, ' ');
-  return s;
-}
 
 TEST(LocalAuthorityTable, HoldsEveryRowOnceAndEndsWithAnEmptyRow) {
   int rows = 0;

@@ -20,31 +20,12 @@
 #include "records.h"
 #include "tarvix.h"
 #include "temp_dir.h"
+#include "expected_text.h"
 
 namespace {
 
 // 0.06 % of the country: seven sectors, two of them in Wales.
 const double kScale = 0.06;
-
-std::string pad(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
-std::string cap(const std::string &s) {
-  if (s.empty()) return s;
-  std::vector<char> b(s.begin(), s.end());
-  b.push_back('\0');
-  Capitalise(b.data(), static_cast<int>(s.size()));
-  return b.data();
-}
-
-std::string number4(int v) {
-  if (v == 0) return "    ";
-  char b[16];
-  std::snprintf(b, sizeof b, "%-4d", v);
-  return b;
-}
 
 std::string udprnText(uint32_t udprn) {
   char text[16] = "";

@@ -17,14 +17,9 @@
 #include "sector_index.h"
 #include "tarvix.h"
 #include "temp_dir.h"
+#include "expected_text.h"
 
 namespace {
-
-std::string pad(const std::string &text, int width) {
-  std::string s = text.substr(0, static_cast<size_t>(width));
-  s.resize(static_cast<size_t>(width), ' ');
-  return s;
-}
 
 struct Answer {
   long rc;

@@ -30,14 +30,9 @@
 #include "temp_dir.h"
 #include "udprn_lookup.h"
 #include "udprn_writer.h"
+#include "expected_text.h"
 
 namespace {
-
-std::string pad(const std::string &text, int width) {
-  std::string s = text.substr(0, static_cast<size_t>(width));
-  s.resize(static_cast<size_t>(width), ' ');
-  return s;
-}
 
 const std::string kBlankUdprn(8, ' ');
 
