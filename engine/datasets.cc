@@ -211,16 +211,23 @@ long loadDatasetLocal(const char *folder, const char *name, ThreadMemory *thread
   ctx->next = thread->contexts;
   thread->contexts = ctx;
   thread->current = ctx;
-  if (d->welshCapable && d->welsh) {
-    d->welsh->refCount++;
-    LookupContext *w = loadDatasetFDLocal(d->welsh, thread);
-    ctx->welsh = w;
-  }
+  // The Welsh twin is set up by the first call that asks for it
+  // (switchToWelshData): most requests never do, and its index set-up costs
+  // as much as the standard context's.
   return 0;
 }
 
 LookupContext *switchToWelshData(LookupContext *ctx) {
-  return ctx && ctx->welsh ? ctx->welsh : ctx;
+  if (!ctx) return ctx;
+  DatasetRecord *d = ctx->dataset;
+  if (!ctx->welsh && !ctx->welshTried && d && !d->isWelsh && d->welshCapable && d->welsh) {
+    // Tried once: a companion that cannot be set up leaves the context
+    // without a twin, and the Welsh bit then uses the standard data.
+    ctx->welshTried = 1;
+    d->welsh->refCount++;
+    ctx->welsh = loadDatasetFDLocal(d->welsh, ctx->thread);
+  }
+  return ctx->welsh ? ctx->welsh : ctx;
 }
 
 void deleteFDmem(IndexDirectory *dir) {

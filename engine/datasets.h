@@ -21,6 +21,9 @@ DatasetRecord *initializeDataset(const char *folder, const char *name, int isWel
 DatasetRecord *getDataset(const char *folder, const char *name);
 LookupContext *loadDatasetFDLocal(DatasetRecord *dataset, ThreadMemory *thread);
 long loadDatasetLocal(const char *folder, const char *name, ThreadMemory *thread);
+// The Welsh twin of `ctx`, set up on the first call that asks for it (once:
+// a twin that cannot be set up is not tried again), or `ctx` itself when
+// there is none.
 LookupContext *switchToWelshData(LookupContext *ctx);
 void closeDataset(LookupContext *ctx);
 void closeDatasets(ThreadMemory *thread);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "index_directory.h"
 #include "records.h"
 #include "search_setup.h"
 #include "search_state.h"
@@ -60,7 +61,7 @@ void GetDistanceParams(LookupContext *ctx) {
 void MatchDistanceParams(LookupContext *ctx) {
   const IndexDirectory *dir = ctx->index;
   const int64_t *filter = ctx->distanceFilter;
-  if (!dir || !dir->sectorGrid || filter[2] == 0) return;
+  if (!dir || filter[2] == 0 || !loadSectorGridTable(ctx)) return;
   long east = static_cast<long>(filter[0]);
   long north = static_cast<long>(filter[1]);
   if (ctx->irishGridOrigin && east > 10000 && north > 30000) {

@@ -131,6 +131,121 @@ bool parsePlainTableLine(const char *line, size_t n, const GridHeader &h, GridSe
   return ok;
 }
 
+// Table line starting at `pos` of the table text: its length without the
+// newline in *n; false when there is no line there or it is longer than 30
+// characters with its newline (the last line may end with the text).
+bool tableLine(const char *text, size_t size, size_t pos, size_t *n) {
+  if (pos >= size) return false;
+  const size_t rest = size - pos;
+  const size_t window = rest < size_t{GRID_TABLE_LINE_MAX} ? rest : size_t{GRID_TABLE_LINE_MAX};
+  const void *nl = std::memchr(text + pos, '\n', window);
+  if (!nl && rest > GRID_TABLE_LINE_MAX - 1) return false;
+  *n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - (text + pos)) : rest;
+  return true;
+}
+
+// Whether an entry named by the first `length` characters at `name` (blanks
+// already trimmed) is named `key`: the entry keeps at most 7 characters.
+bool sameName(const char *name, size_t length, const char *key, size_t keyLength) {
+  const size_t kept = length < sizeof(GridSectorEntry::name) - 1 ? length : sizeof(GridSectorEntry::name) - 1;
+  return kept == keyLength && std::memcmp(name, key, keyLength) == 0;
+}
+
+// The table text read with its S lines split into entries, every line
+// through the splitter when it holds a quote or carriage return: for a table
+// that is not plain.  False when the table cannot be read, does not hold S
+// lines of at most 30 characters without a zero byte, or a line is malformed.
+bool splitWholeTable(GridRecord *grid) {
+  const GridHeader &h = grid->header;
+  const size_t size = h.tableBytes;
+  std::string text(size, '\0');
+  if (size && !readAt(grid->file, GRID_HEADER_SIZE, &text[0], size)) return false;
+  auto *sectors = static_cast<GridSectorEntry *>(
+      std::calloc(h.sectorCount ? h.sectorCount : 1, sizeof(GridSectorEntry)));
+  if (!sectors) return false;
+  size_t pos = 0;
+  bool ok = true;
+  for (uint16_t i = 0; ok && i < h.sectorCount; i++) {
+    size_t n = 0;
+    ok = tableLine(text.data(), size, pos, &n) && !std::memchr(text.data() + pos, '\0', n);
+    if (!ok) break;
+    const std::string line(text, pos, n);
+    ok = line.find_first_of("\"\r") == std::string::npos ? parsePlainTableLine(line.data(), n, h, &sectors[i])
+                                                        : parseTableLine(line.c_str(), h, &sectors[i]);
+    pos += n + 1;
+  }
+  csvClear();
+  if (!ok) {
+    std::free(sectors);
+    return false;
+  }
+  std::free(grid->sectors);
+  grid->sectors = sectors;
+  return true;
+}
+
+const size_t kTableChunk = 65536;
+
+// Makes the table text from `pos` available in the window: *p, and *avail
+// characters up to the window's end, at least a whole line's 30 or up to the
+// end of the text.  1 done; 0 `pos` is past the text; -1 it cannot be read;
+// 2 the window read holds a quote or carriage return (the table is to be
+// split whole).
+int tableWindow(GridRecord *grid, size_t pos, const char **p, size_t *avail) {
+  const size_t size = grid->header.tableBytes;
+  if (pos >= size) return 0;
+  const size_t need = size - pos < size_t{GRID_TABLE_LINE_MAX} ? size - pos : size_t{GRID_TABLE_LINE_MAX};
+  if (pos < grid->chunkStart || pos + need > size_t{grid->chunkStart} + grid->chunkLength) {
+    const size_t n = size - pos < kTableChunk ? size - pos : kTableChunk;
+    grid->chunkLength = 0;
+    if (!readAt(grid->file, static_cast<long>(GRID_HEADER_SIZE + pos), grid->tableChunk, n)) return -1;
+    if (std::memchr(grid->tableChunk, '"', n) || std::memchr(grid->tableChunk, '\r', n)) return 2;
+    grid->chunkStart = static_cast<uint32_t>(pos);
+    grid->chunkLength = static_cast<uint32_t>(n);
+  }
+  *p = grid->tableChunk + (pos - grid->chunkStart);
+  *avail = grid->chunkStart + grid->chunkLength - pos;
+  return 1;
+}
+
+// The first of the table's S entries named `key`: 1 found (*entry set),
+// 0 none, -1 the table cannot be read or is malformed up to that entry.
+// A plain table is walked line by line, comparing each line's first field
+// (blanks trimmed, as the splitter gives it) and splitting only the line
+// found.
+int searchTable(GridRecord *grid, const char *key, GridSectorEntry **entry) {
+  if (!grid || !grid->tableLoaded || !key) return 0;
+  const size_t keyLength = std::strlen(key);
+  if (grid->sectors) {
+    for (uint16_t i = 0; i < grid->header.sectorCount; i++)
+      if (std::strcmp(grid->sectors[i].name, key) == 0) {
+        *entry = &grid->sectors[i];
+        return 1;
+      }
+    return 0;
+  }
+  size_t pos = 0;
+  for (uint16_t i = 0; i < grid->header.sectorCount; i++) {
+    const char *line = nullptr;
+    size_t avail = 0, n = 0;
+    const int window = tableWindow(grid, pos, &line, &avail);
+    if (window == 2) return splitWholeTable(grid) ? searchTable(grid, key, entry) : -1;
+    if (window != 1 || !tableLine(line, avail, 0, &n)) return -1;  // fewer than S lines, or too long
+    size_t a = 0;
+    while (a < n && line[a] == ' ') a++;
+    size_t b = a;
+    while (b < n && line[b] != '~') b++;
+    while (b > a && line[b - 1] == ' ') b--;
+    if (sameName(line + a, b - a, key, keyLength)) {
+      if (!parsePlainTableLine(line, n, grid->header, &grid->found)) return -1;
+      *entry = &grid->found;
+      return 1;
+    }
+    pos += n + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace tvx {
@@ -184,6 +299,7 @@ void closeGrid1mFile(GridRecord *grid) {
   if (!grid) return;
   if (grid->file) std::fclose(grid->file);
   freeColumns(grid);
+  std::free(grid->tableChunk);
   std::free(grid->sectors);
   std::free(grid);
 }
@@ -191,52 +307,19 @@ void closeGrid1mFile(GridRecord *grid) {
 int loadSectorTable(GridRecord *grid) {
   if (!grid || !grid->file) return 0;
   if (grid->tableLoaded) return 1;
-  const GridHeader &h = grid->header;
   // The table text lies inside the file, before the blocks.
-  if (static_cast<uint64_t>(h.tableBytes) > static_cast<uint64_t>(grid->fileSize) - GRID_HEADER_SIZE)
+  if (static_cast<uint64_t>(grid->header.tableBytes) > static_cast<uint64_t>(grid->fileSize) - GRID_HEADER_SIZE)
     return 0;
-  std::string text(h.tableBytes, '\0');
-  if (h.tableBytes && !readAt(grid->file, GRID_HEADER_SIZE, &text[0], text.size())) return 0;
-
-  auto *sectors = static_cast<GridSectorEntry *>(
-      std::calloc(h.sectorCount ? h.sectorCount : 1, sizeof(GridSectorEntry)));
-  if (!sectors) return 0;
-  size_t pos = 0;
-  bool ok = true;
-  for (uint16_t i = 0; ok && i < h.sectorCount; i++) {
-    // One line: up to its newline, at most 30 characters with it.
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    if (pos >= text.size() || end - pos > GRID_TABLE_LINE_MAX - 1 ||
-        std::memchr(text.data() + pos, '\0', end - pos)) {
-      ok = false;
-      break;
-    }
-    const char *line = text.data() + pos;
-    const size_t n = end - pos;
-    if (!std::memchr(line, '"', n) && !std::memchr(line, '\r', n)) {
-      ok = parsePlainTableLine(line, n, h, &sectors[i]);
-    } else {
-      ok = parseTableLine(std::string(line, n).c_str(), h, &sectors[i]);
-    }
-    pos = end + 1;
-  }
-  csvClear();
-  if (!ok) {
-    std::free(sectors);
-    return 0;
-  }
-  std::free(grid->sectors);
-  grid->sectors = sectors;
+  if (!grid->tableChunk) grid->tableChunk = static_cast<char *>(std::malloc(kTableChunk));
+  if (!grid->tableChunk) return 0;
+  grid->chunkStart = grid->chunkLength = 0;
   grid->tableLoaded = 1;
   return 1;
 }
 
 GridSectorEntry *findGridSector(const char *key, GridRecord *grid) {
-  if (!grid || !grid->tableLoaded || !key) return nullptr;
-  for (uint16_t i = 0; i < grid->header.sectorCount; i++)
-    if (std::strcmp(grid->sectors[i].name, key) == 0) return &grid->sectors[i];
-  return nullptr;
+  GridSectorEntry *entry = nullptr;
+  return searchTable(grid, key, &entry) == 1 ? entry : nullptr;
 }
 
 const char *loadTable(const char *text, char *out, int n, int width) {
@@ -309,9 +392,15 @@ int lookupGrid1m(char *rec, GridRecord *grid) {
   std::memcpy(key, expanded, 6);
   key[6] = '\0';
   if (!loadSectorTable(grid)) return -5;
-  GridSectorEntry *entry = findGridSector(key, grid);
-  if (!entry) return -2;
-  if (!loadGridSector(entry, grid)) return -5;
+  // The sector already decoded needs no search: the table would give an
+  // entry of the same name, which loadGridSector keeps as it is.
+  if (!grid->loadedSector[0] || std::strcmp(grid->loadedSector, key) != 0) {
+    GridSectorEntry *entry = nullptr;
+    const int found = searchTable(grid, key, &entry);
+    if (found < 0) return -5;
+    if (found == 0) return -2;
+    if (!loadGridSector(entry, grid)) return -5;
+  }
 
   const char *units = grid->columns[GRID_UNIT];
   int row = -1;

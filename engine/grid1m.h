@@ -49,7 +49,10 @@ typedef struct GridRecord {
   char loadedSector[11];       // sector whose block is decoded; empty = none
   uint16_t postcodeCount;      // N of the decoded block
   int tableLoaded;             // the sector table has been read
-  GridSectorEntry *sectors;    // S entries once the table is read
+  char *tableChunk;            // a window of the table text being searched
+  uint32_t chunkStart, chunkLength;  // its place in the table text
+  GridSectorEntry *sectors;    // S entries, for a table with quoted lines
+  GridSectorEntry found;       // the entry of the last plain-table search
   char *columns[GRID_COLUMNS]; // N values of width + 1 characters each
 } GridRecord;
 
@@ -61,11 +64,16 @@ int openGrid1mFile(LookupContext *ctx);
 // Closes the file and frees the sector table, the columns and the record.
 void closeGrid1mFile(GridRecord *grid);
 
-// Reads the S lines of the sector table: 1 done, 0 when the table is
-// malformed or cannot be read.
+// Prepares the sector table for searching: 1 done, 0 when the table does
+// not lie inside the file.  A national table has over 11,000 lines and a
+// request needs one, so the table is not read whole: a search reads it in
+// windows from the start up to the line it wants, checking each line it
+// passes and splitting only that one.  A table holding a quote or carriage
+// return is split whole into its S entries when a search meets one.
 int loadSectorTable(GridRecord *grid);
 
-// The first sector-table entry named exactly `key`, or none.
+// The first sector-table entry named exactly `key`, or none (also when the
+// table cannot be read or is malformed up to that line).
 GridSectorEntry *findGridSector(const char *key, GridRecord *grid);
 
 // Decodes one column of `n` back-coded tokens from `text` into `out` (n

@@ -195,22 +195,33 @@ int initIndex(LookupContext *ctx) {
     std::memcpy(f.censusText, b.data(), f.censusTextLength);
     f.censusText[f.censusTextLength] = '\0';
   }
-  if (f.gridTableLength >= 12) {
-    f.sectorGridCount = f.gridTableLength / 12;
-    if (!readAt(SLOT_INDEX, static_cast<uint64_t>(f.censusTextOffset) + f.censusTextLength,
-                12ull * f.sectorGridCount, b, LOC_GRID_TABLE, ctx))
-      return fail();
-    f.sectorGrid = allocArray<SectorGridEntry>(f.sectorGridCount);
-    if (!f.sectorGrid) return fail();
-    for (uint32_t i = 0; i < f.sectorGridCount; i++) {
-      f.sectorGrid[i].easting = readLE32(&b[12 * i]);
-      f.sectorGrid[i].northing = readLE32(&b[12 * i + 4]);
-      f.sectorGrid[i].radius = readLE32(&b[12 * i + 8]);
-    }
-  }
+  // The sector grid table X0 is read by loadSectorGridTable when a search
+  // first filters by distance.
   if (d->hasSoa && !loadSoaTable(ctx, d, f.sectorCount)) return fail();
   f.loaded = 1;
   *dir = f;
+  return 1;
+}
+
+int loadSectorGridTable(LookupContext *ctx) {
+  IndexDirectory *f = ctx ? ctx->index : nullptr;
+  if (!f || !f->loaded) return 0;
+  if (f->sectorGrid) return 1;
+  if (f->gridTableLength < 12) return 0;
+  const uint32_t count = f->gridTableLength / 12;
+  std::vector<unsigned char> b;
+  if (!readAt(SLOT_INDEX, static_cast<uint64_t>(f->censusTextOffset) + f->censusTextLength, 12ull * count, b,
+              LOC_GRID_TABLE, ctx))
+    return 0;
+  SectorGridEntry *grid = allocArray<SectorGridEntry>(count);
+  if (!grid) return 0;
+  for (uint32_t i = 0; i < count; i++) {
+    grid[i].easting = readLE32(&b[12 * i]);
+    grid[i].northing = readLE32(&b[12 * i + 4]);
+    grid[i].radius = readLE32(&b[12 * i + 8]);
+  }
+  f->sectorGrid = grid;
+  f->sectorGridCount = count;
   return 1;
 }
 

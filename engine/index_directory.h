@@ -36,6 +36,10 @@ enum {
 int initialize(LookupContext *ctx);
 int initIndex(LookupContext *ctx);
 void initTriples(LookupContext *ctx);
+// Reads the sector grid table X0 into the dataset's directory the first time
+// the distance filter needs it (most requests never do): 1 the table is
+// there, 0 the directory has none or it cannot be read.
+int loadSectorGridTable(LookupContext *ctx);
 void GetInfo(char *line, LookupContext *ctx);
 
 #ifdef __cplusplus

@@ -176,7 +176,8 @@ typedef struct LookupContext {
   struct LookupContext *next;
   struct ThreadMemory *thread;
   DatasetRecord *dataset;
-  struct LookupContext *welsh;
+  struct LookupContext *welsh;  // set up on the first Welsh-language call
+  int welshTried;               // that set-up has been tried
   char freeTextFields[TVX_FREETEXT_SLOTS][128];
   uint16_t freeTextFieldCount;
   IndexDirectory *index;

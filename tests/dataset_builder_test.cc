@@ -26,6 +26,7 @@
 #include "dataset_source.h"
 #include "engine_state.h"
 #include "entry_step.h"
+#include "index_directory.h"
 #include "lookup_context.h"
 #include "postcode_changes.h"
 #include "postcode_syntax.h"
@@ -499,6 +500,7 @@ TEST_F(DatasetBuilderTest, IndexFileServesTheSectors) {
     ASSERT_EQ(lines.size(), ds.census.size() + 1);
     for (size_t i = 0; i < ds.census.size(); i++)
       EXPECT_EQ(lines[i].substr(0, 5), pad(ds.census[i].code, 4) + "~") << lines[i];
+    ASSERT_EQ(loadSectorGridTable(ctx), 1);
     ASSERT_EQ(index.sectorGridCount, ds.sectors.size());
 
     std::map<std::string, std::set<int>> stdSectors;

@@ -120,22 +120,62 @@ TEST_F(Datasets, WelshCompanionAndTwinContexts) {
   resetEngine(m.writeTo(dir));
   ASSERT_EQ(Startup(), 0);
   LookupContext *standard = current();
-  ASSERT_NE(standard->welsh, nullptr);
-  EXPECT_TRUE(standard->welsh->dataset->isWelsh);
-  EXPECT_EQ(std::string(standard->welsh->dataset->mainPath), dir.path() + "/wtarvix.kvo");
+  ASSERT_NE(standard->dataset->welsh, nullptr);
+  EXPECT_EQ(standard->welsh, nullptr) << "the twin waits for the first Welsh call";
   EXPECT_EQ(standard->dataset->refCount, 1);
-  EXPECT_EQ(standard->welsh->dataset->refCount, 1);
+  EXPECT_EQ(standard->dataset->welsh->refCount, 0);
 
   uint32_t flags = TVX_FLAG_WELSH | TVX_FLAG_RESET | 1;
   LookupContext *ctx = nullptr;
   ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
+  ASSERT_NE(standard->welsh, nullptr);
   EXPECT_EQ(ctx, standard->welsh);
+  EXPECT_TRUE(standard->welsh->dataset->isWelsh);
+  EXPECT_EQ(std::string(standard->welsh->dataset->mainPath), dir.path() + "/wtarvix.kvo");
+  EXPECT_EQ(standard->welsh->dataset->refCount, 1);
   EXPECT_EQ(flags, 1u) << "Welsh and reset bits are taken out";
   EXPECT_EQ(current(), standard) << "the switch holds for one call only";
+  flags = TVX_FLAG_WELSH | 1;
+  ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
+  EXPECT_EQ(ctx, standard->welsh) << "the same twin again";
+  EXPECT_EQ(standard->welsh->dataset->refCount, 1);
   flags = TVX_FLAG_ALTGRID | 1;
   ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
   EXPECT_EQ(ctx, standard);
   EXPECT_EQ(flags, static_cast<uint32_t>(TVX_FLAG_ALTGRID | 1)) << "the grid bit is left to the body";
+}
+
+TEST_F(Datasets, WelshTwinThatCannotBeSetUpIsTriedOnce) {
+  TempDir dir;
+  MiniDataset m;
+  m.welsh = true;
+  const std::string folder = m.writeTo(dir);
+  dir.write("wtarvixi.kvo", std::string(200, '\xff'));  // a corrupt Welsh index
+  resetEngine(folder);
+  ASSERT_EQ(Startup(), 0);
+  LookupContext *standard = current();
+  const int before = openDescriptors();
+  for (int i = 0; i < 20; i++) {
+    uint32_t flags = TVX_FLAG_WELSH | 1;
+    LookupContext *ctx = nullptr;
+    ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
+    EXPECT_EQ(ctx, standard) << "the Welsh bit uses the standard data";
+  }
+  EXPECT_EQ(standard->welsh, nullptr);
+  EXPECT_EQ(standard->dataset->welsh->refCount, 0);
+  EXPECT_EQ(openDescriptors(), before) << "the failed set-up closed what it opened";
+  // The index mended, the same context still does without its twin; a
+  // reload tries again.
+  dir.write("wtarvixi.kvo", m.indexBytes());
+  uint32_t flags = TVX_FLAG_WELSH | 1;
+  LookupContext *ctx = nullptr;
+  ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
+  EXPECT_EQ(ctx, standard);
+  EXPECT_EQ(CloseDown(), 0);
+  flags = TVX_FLAG_WELSH | 1;
+  ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
+  ASSERT_NE(current()->welsh, nullptr);
+  EXPECT_EQ(ctx, current()->welsh);
 }
 
 TEST_F(Datasets, CloseDownAndReload) {
@@ -153,6 +193,9 @@ TEST_F(Datasets, CloseDownAndReload) {
   // build sees any that does).
   ASSERT_EQ(Startup(), 0);
   ASSERT_NE(current(), nullptr);
+  uint32_t flags = TVX_FLAG_WELSH | 1;
+  LookupContext *ctx = nullptr;
+  ASSERT_EQ(entryPointInit(&flags, 1, &ctx), 0);
   EXPECT_NE(current()->welsh, nullptr);
   EXPECT_EQ(current()->dataset->welsh->refCount, 1);
 }

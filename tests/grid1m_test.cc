@@ -237,7 +237,7 @@ TEST(Grid1m, CorruptFilesGiveErrorCodes) {
       {"sound file", gridFile(goodTable, 1, good), 0},
       {"table longer than the file", gridFile(5000, 1, goodTable, good), -5},
       {"table length of 4 GB", gridFile(0xFFFFFFFFu, 1, goodTable, good), -5},
-      {"fewer lines than sectors", gridFile(goodTable, 2, good), -5},
+      {"fewer lines than sectors, the sector not among them", gridFile("E 01 7~0~37\n", 2, good), -5},
       {"table line over 30 characters", gridFile("E 01 6~0~" + std::string(20, '0') + "37\n", 1, good), -5},
       {"table line without length", gridFile("E 01 6~0\n", 1, good), -5},
       {"table offset not a number", gridFile("E 01 6~x~37\n", 1, good), -5},
@@ -269,6 +269,49 @@ TEST(Grid1m, CorruptFilesGiveErrorCodes) {
       if (r.expected != 0) {
         EXPECT_EQ(rec.substr(0, 8), "E1 6AA  ") << r.name;
       }
+    }
+    closeGrid1mFile(grid);
+  }
+}
+
+TEST(Grid1m, TableSearchFindsTheFirstLineNamedBySector) {
+  // Two blocks of sector "E 01 6": the first at offset 0, the second after it.
+  const std::string first = "1~AA~43215~00081~000025.15~000270.0-~";
+  const std::string second = "1~AA~99999~00081~000025.15~000270.0-~";
+  const std::string len = std::to_string(first.size());
+  const std::string other = "E 01 7~" + std::to_string(first.size()) + "~" + len + "\n";
+  const std::string atFirst = "E 01 6~0~" + len + "\n", atSecond = "E 01 6~" + len + "~" + len + "\n";
+  struct Row {
+    const char *name;
+    std::string table;
+    uint32_t sectors;
+    const char *postcode;
+    int expected;
+    const char *easting;  // characters 8..17 of the record when found
+  } rows[] = {
+      {"first of two lines of the sector", atFirst + atSecond, 2, "E1 6AA", 0, "51234     "},
+      {"the second when the first is another sector", other + atSecond, 2, "E1 6AA", 0, "99999     "},
+      {"blanks around the name", " E 01 6 ~" + len + "~" + len + "\n" + atFirst, 2, "E1 6AA", 0, "99999     "},
+      {"a longer name is another sector", "E 01 6X~0~" + len + "\n" + atSecond, 2, "E1 6AA", 0, "99999     "},
+      {"malformed line of another sector", "E 01 7~x~1\n" + atSecond, 2, "E1 6AA", 0, "99999     "},
+      {"malformed line of the sector asked for", "E 01 6~x~1\n" + atSecond, 2, "E1 6AA", -5, nullptr},
+      {"sector only past the S lines", other + atFirst, 1, "E1 6AA", -2, nullptr},
+      {"quoted line: the table is split whole", "\"E 01 7\"~0~" + len + "\n" + atSecond, 2, "E1 6AA", 0,
+       "99999     "},
+      {"quoted name found", "\"E 01 6\"~" + len + "~" + len + "\n" + atFirst, 2, "E1 6AA", 0, "99999     "},
+      {"carriage returns: the table is split whole", "E 01 7~0~" + len + "\r\n" + atSecond, 2, "E1 6AA", 0,
+       "99999     "},
+      {"quoted table with a malformed line", "\"E 01 7\"~x~1\n" + atSecond, 2, "E1 6AA", -5, nullptr},
+  };
+  for (const Row &r : rows) {
+    TempDir dir;
+    dir.write("grids1m.kvo", gridFile(r.table, r.sectors, first + second));
+    GridRecord *grid = tvx::openGridRecord(dir.file("grids1m.kvo").c_str());
+    ASSERT_NE(grid, nullptr) << r.name;
+    std::string rec = recordFor(r.postcode);
+    EXPECT_EQ(lookupGrid1m(&rec[0], grid), r.expected) << r.name;
+    if (r.easting) {
+      EXPECT_EQ(rec.substr(8, 10), r.easting) << r.name;
     }
     closeGrid1mFile(grid);
   }

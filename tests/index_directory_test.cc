@@ -85,6 +85,8 @@ TEST_F(IndexDirectoryTest, HandWrittenIndexFile) {
   EXPECT_EQ(d.wordLetters[0].letter, 'A');
   EXPECT_EQ(d.wordLetters[0].offset, 9u);
   EXPECT_STREQ(d.censusText, "X1~Text~\n");
+  EXPECT_EQ(d.sectorGrid, nullptr) << "read when a distance filter needs it";
+  ASSERT_EQ(loadSectorGridTable(ctx), 1);
   ASSERT_EQ(d.sectorGridCount, 1u);
   EXPECT_EQ(d.sectorGrid[0].easting, 1u);
   EXPECT_EQ(d.sectorGrid[0].radius, 3u);
@@ -123,6 +125,7 @@ TEST_F(IndexDirectoryTest, CensusTextAndGridTableComeFromTheirOwnOffsets) {
     LookupContext *ctx = startOn(m.writeTo(dir));
     ASSERT_NE(ctx, nullptr);
     EXPECT_STREQ(ctx->index->censusText, m.censusText.c_str());
+    ASSERT_EQ(loadSectorGridTable(ctx), 1);
     ASSERT_EQ(ctx->index->sectorGridCount, 2u);
     EXPECT_EQ(ctx->index->sectorGrid[1].easting, 4u);
     EXPECT_EQ(ctx->index->sectorGrid[1].radius, 6u);

@@ -1,5 +1,6 @@
 #include "indexed_dataset.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_writer.h"
@@ -69,7 +70,9 @@ SearchContext plainClause(const std::string &text, uint64_t typeMask) {
   Metaphone(buf, &c.metaphones[0][0], 8, 1);
   RemovePunctuation(buf);
   RemoveSpaces(buf);
-  std::strncpy(c.text, buf, TVX_CLAUSE_TEXT - 1);
+  const size_t n = std::min(std::strlen(buf), static_cast<size_t>(TVX_CLAUSE_TEXT - 1));
+  std::memcpy(c.text, buf, n);
+  c.text[n] = '\0';
   return c;
 }
 
