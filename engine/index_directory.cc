@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "file_slots.h"
@@ -24,11 +26,30 @@ enum {
   LOC_SOA_TABLE = 30, LOC_TRIGRAM = 40
 };
 
+// Bytes read from a file: grows without clearing, since every byte is
+// read over before it is used.
+class Bytes {
+ public:
+  bool resize(size_t n) {
+    if (n > capacity_) {
+      bytes_.reset(new (std::nothrow) unsigned char[n]);
+      capacity_ = bytes_ ? n : 0;
+      if (!bytes_) return false;
+    }
+    return true;
+  }
+  unsigned char *data() { return bytes_.get(); }
+  unsigned char &operator[](size_t i) { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  size_t capacity_ = 0;
+};
+
 // Reads n bytes at pos of a slot into out, in pieces the slot accepts.
-bool readAt(int slot, uint64_t pos, uint64_t n, std::vector<unsigned char> &out, int loc,
-            LookupContext *ctx) {
+bool readAt(int slot, uint64_t pos, uint64_t n, Bytes &out, int loc, LookupContext *ctx) {
   if (pos > 0x7fffffffu || n > 0x7fffffffu) return false;
-  out.resize(static_cast<size_t>(n));
+  if (!out.resize(static_cast<size_t>(n))) return false;
   if (!fileSeek(slot, static_cast<long>(pos), 0, loc, ctx)) return false;
   uint64_t done = 0;
   while (done < n) {
@@ -42,7 +63,7 @@ bool readAt(int slot, uint64_t pos, uint64_t n, std::vector<unsigned char> &out,
 bool readAlphabet(int slot, char *alphabet, int loc, LookupContext *ctx) {
   long size = fileSize(slot, loc, ctx);
   if (size < TVX_ALPHABET_SIZE) return false;
-  std::vector<unsigned char> bytes;
+  Bytes bytes;
   if (!readAt(slot, static_cast<uint64_t>(size - TVX_ALPHABET_SIZE), TVX_ALPHABET_SIZE, bytes,
               loc, ctx))
     return false;
@@ -61,7 +82,7 @@ bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
   // The table lies between the header and the blocks, which end before the
   // file's 64-byte alphabet.
   if (size < 0 || static_cast<uint64_t>(size) < need + TVX_ALPHABET_SIZE) return false;
-  std::vector<unsigned char> bytes;
+  Bytes bytes;
   if (!readAt(SLOT_SOA, 0, need, bytes, LOC_SOA_TABLE, ctx)) return false;
   uint32_t *table = allocArray<uint32_t>(sectors);
   if (!table) return false;
@@ -85,7 +106,7 @@ int initIndex(LookupContext *ctx) {
 
   long size = fileSize(SLOT_INDEX, LOC_TRAILER, ctx);
   if (size < TVX_TRAILER_SIZE) return 0;
-  std::vector<unsigned char> t;
+  Bytes t;
   if (!readAt(SLOT_INDEX, static_cast<uint64_t>(size - TVX_TRAILER_SIZE), TVX_TRAILER_SIZE, t,
               LOC_TRAILER, ctx))
     return 0;
@@ -122,7 +143,7 @@ int initIndex(LookupContext *ctx) {
   if (s3 / 6 > 0xffff) return 0;
   fresh.sectorDirCount = static_cast<uint16_t>(s3 / 6);
 
-  std::vector<unsigned char> b;
+  Bytes b;
   IndexDirectory &f = fresh;
   auto fail = [&f]() {
     deleteFDmem(&f);
@@ -209,7 +230,7 @@ int loadSectorGridTable(LookupContext *ctx) {
   if (f->sectorGrid) return 1;
   if (f->gridTableLength < 12) return 0;
   const uint32_t count = f->gridTableLength / 12;
-  std::vector<unsigned char> b;
+  Bytes b;
   if (!readAt(SLOT_INDEX, static_cast<uint64_t>(f->censusTextOffset) + f->censusTextLength, 12ull * count, b,
               LOC_GRID_TABLE, ctx))
     return 0;

@@ -131,11 +131,10 @@ void StringCopyTerminate(char *target, const char *source, int n, int max) {
   if (!target) return;
   int k = n < max ? n : max;
   if (k < 0) k = 0;
-  size_t i = 0;
-  if (source)
-    for (; i < static_cast<size_t>(k) && source[i]; i++) target[i] = source[i];
-  for (; i < static_cast<size_t>(k); i++) target[i] = '\0';
-  target[k] = '\0';
+  const size_t width = static_cast<size_t>(k);
+  const size_t i = source ? strnlen(source, width) : 0;
+  if (i) std::memmove(target, source, i);
+  std::memset(target + i, 0, width - i + 1);
 }
 
 void SetString(char *target, const char *source, int max) {
@@ -225,8 +224,10 @@ void strupr(char *text) { UppercaseString(text); }
 
 char *RemoveTrailingSpaces(char *text) {
   if (!text) return text;
-  size_t n = std::strlen(text);
-  while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+  const size_t length = std::strlen(text);
+  size_t n = length;
+  while (n > 0 && text[n - 1] == ' ') n--;
+  std::memset(text + n, 0, length - n);
   return text;
 }
 
