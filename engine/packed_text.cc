@@ -46,13 +46,57 @@ void freeBuffer(TextBuffer *buf) {
 }
 
 long unpackText(char *out, const unsigned char *packed, long n, const char *alphabet) {
+  // Each 12 bits of a group spell two characters: a table of the 4096
+  // two-character spellings of the alphabet turns a group into two look-ups.
+  // The tables of the last two alphabets are kept (a request reads blocks of
+  // the main data file and of the census-area file).
+  struct PairTable {
+    char alphabet[64];
+    char pairs[4096][2];
+    bool built;
+  };
+  static thread_local PairTable tables[2];
+  static thread_local int lastUsed = 0;
+  PairTable *table = nullptr;
+  for (int t = 0; t < 2 && !table; t++)
+    if (tables[t].built && std::memcmp(tables[t].alphabet, alphabet, 64) == 0) table = &tables[t];
+  if (!table) {
+    table = &tables[1 - lastUsed];
+    std::memcpy(table->alphabet, alphabet, 64);
+    for (int i = 0; i < 4096; i++) {
+      table->pairs[i][0] = alphabet[i >> 6];
+      table->pairs[i][1] = alphabet[i & 63];
+    }
+    table->built = true;
+  }
+  lastUsed = static_cast<int>(table - tables);
+
   long k = 0;
-  for (long i = 0; i + 2 < n; i += 3) {
-    unsigned b0 = packed[i], b1 = packed[i + 1], b2 = packed[i + 2];
-    out[k++] = alphabet[b0 >> 2];
-    out[k++] = alphabet[((b0 << 4) & 63) | (b1 >> 4)];
-    out[k++] = alphabet[((b1 << 2) & 63) | (b2 >> 6)];
-    out[k++] = alphabet[b2 & 63];
+  long i = 0;
+  // Two groups from each eight-byte load (six bytes used): four groups a
+  // pass while fourteen bytes remain, then two while eight remain.
+  auto twoGroups = [&](long at, char *to) {
+    uint64_t word;
+    std::memcpy(&word, packed + at, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(to, table->pairs[word >> 52], 2);
+    std::memcpy(to + 2, table->pairs[(word >> 40) & 4095], 2);
+    std::memcpy(to + 4, table->pairs[(word >> 28) & 4095], 2);
+    std::memcpy(to + 6, table->pairs[(word >> 16) & 4095], 2);
+  };
+  for (; i + 14 <= n; i += 12, k += 16) {
+    twoGroups(i, out + k);
+    twoGroups(i + 6, out + k + 8);
+  }
+  for (; i + 8 <= n; i += 6, k += 8) twoGroups(i, out + k);
+  for (; i + 2 < n; i += 3) {
+    const unsigned group = static_cast<unsigned>(packed[i]) << 16 |
+                           static_cast<unsigned>(packed[i + 1]) << 8 | packed[i + 2];
+    std::memcpy(out + k, table->pairs[group >> 12], 2);
+    std::memcpy(out + k + 2, table->pairs[group & 4095], 2);
+    k += 4;
   }
   out[k] = '\0';
   return k;

@@ -44,10 +44,30 @@ void pointStream(LookupContext *ctx, const TextBuffer &buffer) {
   resetStream(ctx);
 }
 
+// The decimal text of value, as "%ld" writes it, into buf (room for 21
+// characters); returns its length.  Written out by hand: every address
+// formats two of these.
+int decimalText(char *buf, long value) {
+  char digits[24];
+  int n = 0;
+  unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int len = 0;
+  if (value < 0) buf[len++] = '-';
+  while (n) buf[len++] = digits[--n];
+  return len;
+}
+
 // House numbers and households: "%-4d" with a leading '0' blanked, so 0
 // gives four blanks; wider values keep their first 4 characters.
 void putHouseNumber(char *field, long value) {
-  tvx::putNumberLeft(field, ADDR_NUMBER_W, value);
+  char text[24];
+  const int len = decimalText(text, value);
+  tvx::putField(field, ADDR_NUMBER_W, text, static_cast<size_t>(len));
   if (field[0] == '0') field[0] = ' ';
 }
 
@@ -158,18 +178,35 @@ bool loadAddressBlock(LookupContext *ctx) {
 extern "C" {
 
 int putUdprnField(char *field, long udprn) {
-  if (tvx::putNumberZero(field, TVX_UDPRN_DIGITS, udprn)) return 1;
-  tvx::blankField(field, TVX_UDPRN_DIGITS);
-  return 0;
+  // Exactly TVX_UDPRN_DIGITS digits with leading zeros; a negative value or
+  // one with more digits leaves the field blank.
+  long limit = 1;
+  for (int i = 0; i < TVX_UDPRN_DIGITS; i++) limit *= 10;
+  if (udprn < 0 || udprn >= limit) {
+    tvx::blankField(field, TVX_UDPRN_DIGITS);
+    return 0;
+  }
+  for (int i = TVX_UDPRN_DIGITS - 1; i >= 0; i--) {
+    field[i] = static_cast<char>('0' + udprn % 10);
+    udprn /= 10;
+  }
+  return 1;
 }
 
 long addressOrdinal(int32_t n, LookupContext *ctx) {
-  const SectorData *s = ctx->sector;
-  long ordinal = n - 1;
+  SectorData *s = ctx->sector;
   const int row = ctx->row[TVX_ROW_CURRENT];
-  for (int i = 0; s && i < row && i < s->recordCount; i++)
-    ordinal += s->deliveryPoints[i] ? s->deliveryPoints[i] : 1;
-  return ordinal;
+  if (!s) return n - 1;
+  // The rows before this one are counted once per row and kept: every
+  // address of the row asks again.
+  if (s->ordinalRow != row + 1) {
+    long base = 0;
+    for (int i = 0; i < row && i < s->recordCount; i++)
+      base += s->deliveryPoints[i] ? s->deliveryPoints[i] : 1;
+    s->ordinalBase = base;
+    s->ordinalRow = row + 1;
+  }
+  return n - 1 + s->ordinalBase;
 }
 
 void checkFlags(char *, uint32_t *n, LookupContext *ctx) {

@@ -67,8 +67,12 @@ bool blankOrEnd(const char *p) { return *p == ' ' || *p == '\0'; }
 
 // The next pair XX at or after the cursor, or the text's end.
 const char *findPair(const char *p, char x) {
-  while (*p && !pairAt(p, x)) p++;
-  return p;
+  for (;;) {
+    const char *q = std::strchr(p, x);
+    if (!q) return p + std::strlen(p);
+    if (q[1] == x) return q;
+    p = q + 1;
+  }
 }
 
 // Skips past the next pair XX: the cursor goes to the third character
@@ -102,17 +106,25 @@ bool passPairAt(LookupContext *ctx, char x, bool tilde) {
   return true;
 }
 
-// One number column of the sector's N values.
+// One number column of the sector's N values (values[0] is written even
+// when N is 0; entries from max(N, 1) on are left as they were).
 void readColumn(LookupContext *ctx, int mode, int32_t *values) {
+  const int n = ctx->sector->recordCount > 0 ? ctx->sector->recordCount : 1;
   StringToNumArray(static_cast<int16_t>(ctx->sector->recordCount), mode, values,
-                   TVX_SECTOR_RECORDS, &ctx->streamPos, &ctx->pending);
+                   static_cast<uint16_t>(n), &ctx->streamPos, &ctx->pending);
 }
 
+// The column's values for the sector's records (value 0 even when it has
+// none).  The columns were cleared at the start of the decode: the rest of
+// the column's 400 entries are 0.
 template <typename T>
 void readColumnInto(LookupContext *ctx, T *column, int mode = 0) {
+  SectorData *s = ctx->sector;
   int32_t values[TVX_SECTOR_RECORDS];
   readColumn(ctx, mode, values);
-  for (int i = 0; i < TVX_SECTOR_RECORDS; i++) column[i] = static_cast<T>(values[i]);
+  const int n = s->recordCount > 0 ? s->recordCount : 1;
+  for (int i = 0; i < n; i++) column[i] = static_cast<T>(values[i]);
+  if (s->columnExtent < n) s->columnExtent = static_cast<uint16_t>(n);
 }
 
 // Offsets of per-record stretches from a column of lengths: offset 0 is 0,
@@ -127,19 +139,22 @@ void readOffsets(LookupContext *ctx, uint64_t *offsets) {
     offsets[i + 1] = offsets[i] + static_cast<uint64_t>(lengths[i] > 0 ? lengths[i] : 0);
 }
 
+// Zeroes every per-record column; entries from columnExtent on are zero
+// already.
 void clearColumns(SectorData *s) {
-  std::memset(s->unitNumbers, 0, sizeof s->unitNumbers);
-  std::memset(s->deliveryPoints, 0, sizeof s->deliveryPoints);
-  std::memset(s->streetIndex, 0, sizeof s->streetIndex);
-  std::memset(s->localityIndex, 0, sizeof s->localityIndex);
-  uint8_t *bytes[] = {s->wardIndex,       s->nhsIndex,         s->constituencyIndex,
-                      s->tvRegionIndex,   s->censusIndex,      s->occupancyType,
-                      s->addressType,     s->pctIndex,         s->eerIndex,
-                      s->urbanRuralIndex, s->leaIndex,         s->lauaIndex,
-                      s->sixthDigits,     s->wardCode9Index,   s->pctCode9Index,
-                      s->constituencyCode9Index, s->eerCode9Index, s->authorityCode9Index,
-                      s->subCountryIndex};
-  for (uint8_t *column : bytes) std::memset(column, 0, TVX_SECTOR_RECORDS);
+  size_t n = s->columnExtent;
+  if (n > static_cast<size_t>(TVX_SECTOR_RECORDS)) n = TVX_SECTOR_RECORDS;
+  uint16_t *words[] = {s->unitNumbers, s->streetIndex, s->localityIndex};
+  for (uint16_t *column : words) std::memset(column, 0, n * sizeof(uint16_t));
+  uint8_t *bytes[] = {s->deliveryPoints,  s->wardIndex,       s->nhsIndex,
+                      s->constituencyIndex, s->tvRegionIndex, s->censusIndex,
+                      s->occupancyType,   s->addressType,     s->pctIndex,
+                      s->eerIndex,        s->urbanRuralIndex, s->leaIndex,
+                      s->lauaIndex,       s->sixthDigits,     s->wardCode9Index,
+                      s->pctCode9Index,   s->constituencyCode9Index, s->eerCode9Index,
+                      s->authorityCode9Index, s->subCountryIndex};
+  for (uint8_t *column : bytes) std::memset(column, 0, n);
+  s->columnExtent = 0;
 }
 
 // N + 1 zeroed offsets for each offset table.
@@ -239,6 +254,7 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
   s->blockDOffset = s->blockEOffset = -1;
   s->gridText = s->latLongText = -1;
   s->recordCount = 0;
+  s->ordinalRow = 0;
   s->aliasLocalityCount = 0;
   s->aliasLocalityText[0] = '\0';
   std::free(s->udprnList.values);
@@ -309,6 +325,81 @@ void applyDigits(char *tmpl, int width, const char *value) {
   for (int k = 0; k < width && value[k]; k++) tmpl[width - 1 - k] = value[k];
 }
 
+// The stream reader's way with the next value of a grid text: read it
+// (at most one character more than the template) and apply it.
+void applyValueRead(char *tmpl, int width, const char *&p, int16_t &pending) {
+  char value[TVX_LATLONG_DIGITS + 2];
+  ReadString(value, width + 1, &p, &pending);
+  applyDigits(tmpl, width, value);
+}
+
+// Reads the next value of a grid text at p and applies it to the template.
+// A value of digits ended by '~' (nearly every one) is taken straight from
+// the text; anything else goes through the stream reader.  Either way the
+// template, p and pending end up as ReadString and applyDigits leave them.
+inline void applyNextValue(char *tmpl, int width, const char *&p, int16_t &pending) {
+  if (pending == 0) {
+    int k = 0;
+    while (k <= width && static_cast<unsigned>(p[k] - '0') < 10u) k++;
+    if (p[k] == '~') {
+      for (int j = 0; j < k && j < width; j++) tmpl[width - 1 - j] = p[j];
+      p += k + 1;
+      return;
+    }
+  }
+  applyValueRead(tmpl, width, p, pending);
+}
+
+// Decodes a grid text of `count` records from the context's stream into
+// one pair of fields of the table's entries (easting and northing, or
+// latitude and longitude).
+template <int Width>
+void decodeGridText(LookupContext *ctx, GridEntry *entries, int count,
+                    char (GridEntry::*first)[Width + 1], char (GridEntry::*second)[Width + 1]) {
+  char a[Width + 1], b[Width + 1];
+  std::memset(a, '0', Width);
+  std::memset(b, '0', Width);
+  a[Width] = b[Width] = '\0';
+  const char *p = ctx->streamPos;
+  int16_t pending = ctx->pending;
+  for (int i = 0; i < count; i++) {
+    applyNextValue(a, Width, p, pending);
+    applyNextValue(b, Width, p, pending);
+    std::memcpy(entries[i].*first, a, sizeof a);
+    std::memcpy(entries[i].*second, b, sizeof b);
+  }
+  ctx->streamPos = p;
+  ctx->pending = pending;
+}
+
+// Puts a sector's data back to the state getNewSector gives, keeping its
+// text buffers (and their contents, which nothing reads before they are
+// filled again).
+void resetSector(SectorData *s, LookupContext *ctx) {
+  for (PcContext &list : s->valueLists) unbindPcContext(&list);
+  initContexts(s, ctx);
+  std::free(s->addressOffsets);
+  std::free(s->extraAddressOffsets);
+  std::free(s->gridTable.entries);
+  std::free(s->udprnList.values);
+  s->addressOffsets = s->extraAddressOffsets = nullptr;
+  s->gridTable = GridTable{};
+  s->udprnList = UdprnList{};
+  clearColumns(s);
+  std::memset(s->sectorName, 0, sizeof s->sectorName);
+  s->recordCount = 0;
+  s->currentDeliveryPoints = 0;
+  s->aliasLocalityCount = 0;
+  s->aliasLocalityText[0] = '\0';
+  s->hasExtraAddressText = 0;
+  s->hasBlockD = s->hasBlockE = s->hasBlockF = 0;
+  s->loadedOffset = -1;
+  s->gridText = s->latLongText = -1;
+  s->blockDOffset = s->blockEOffset = -1;
+  s->ordinalRow = 0;
+  s->ordinalBase = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -344,32 +435,20 @@ void freeSectorList(SectorData **sectors, long count) {
 
 int getSavedSector(const SectorIndexEntry *, LookupContext *ctx) {
   const int32_t number = ctx->currentSectorNumber;
-  // The buffers of blocks A, B and C go over to the next sector: they are
-  // filled afresh before anything reads them (readSector), and keeping
-  // them spares three allocations of a block's size at every change of
-  // sector.
-  TextBuffer kept[3] = {};
   if (ctx->sector && ctx->sector->sectorNumber != number) {
-    TextBuffer *blocks[3] = {&ctx->sector->blockA, &ctx->sector->blockB, &ctx->sector->blockC};
-    for (int i = 0; i < 3; i++) {
-      kept[i] = *blocks[i];
-      *blocks[i] = TextBuffer{};
-    }
-    freeSector(ctx->sector);
-    ctx->sector = nullptr;
+    // The sector data goes over to the next sector, put back to the state
+    // of a new one; its text buffers are kept (each is filled afresh, and
+    // its flag set, before anything reads it), which spares an allocation
+    // of a block's size for each of them at every change of sector.
+    resetSector(ctx->sector, ctx);
     forgetPositions(ctx);
     ctx->parsedAddressBlock = -1;
+    ctx->sector->sectorNumber = number;
   }
   if (!ctx->sector) {
     ctx->sector = getNewSector(ctx);
-    if (!ctx->sector) {
-      for (TextBuffer &b : kept) freeBuffer(&b);
-      return 0;
-    }
+    if (!ctx->sector) return 0;
     ctx->sector->sectorNumber = number;
-    ctx->sector->blockA = kept[0];
-    ctx->sector->blockB = kept[1];
-    ctx->sector->blockC = kept[2];
   }
   return 1;
 }
@@ -439,6 +518,7 @@ int readPostcodeBuffer(LookupContext *ctx) {
   ctx->lauaFromData = 0;
   ctx->hasSixthDigits = 0;
   clearColumns(s);
+  s->ordinalRow = 0;
   s->gridText = s->latLongText = -1;
   s->recordCount = 0;
 
@@ -580,42 +660,37 @@ void getGridData(LookupContext *ctx) {
   GridTable &grid = s->gridTable;
   const int n = s->recordCount;
   std::free(grid.entries);
-  grid.entries = static_cast<GridEntry *>(std::calloc(n > 0 ? n : 1, sizeof(GridEntry)));
+  const size_t size = sizeof(GridEntry) * static_cast<size_t>(n > 0 ? n : 1);
+  grid.entries = static_cast<GridEntry *>(std::malloc(size));
   grid.count = grid.entries ? static_cast<uint16_t>(n) : 0;
   grid.altGrid = ctx->altGrid;
   ctx->sixthDigitsInUse = ctx->hasSixthDigits;
-  if (!grid.entries || s->gridText < 0 || !s->blockA.text) return;
-
-  pointStream(ctx, s->blockA.text + s->gridText);
-  char easting[TVX_GRID_DIGITS + 1] = "00000";
-  char northing[TVX_GRID_DIGITS + 1] = "00000";
-  char value[TVX_GRID_DIGITS + 2];
-  for (int i = 0; i < n; i++) {
-    ReadString(value, TVX_GRID_DIGITS + 1, &ctx->streamPos, &ctx->pending);
-    applyDigits(easting, TVX_GRID_DIGITS, value);
-    ReadString(value, TVX_GRID_DIGITS + 1, &ctx->streamPos, &ctx->pending);
-    applyDigits(northing, TVX_GRID_DIGITS, value);
-    std::memcpy(grid.entries[i].easting, easting, sizeof easting);
-    std::memcpy(grid.entries[i].northing, northing, sizeof northing);
+  if (!grid.entries) return;
+  if (s->gridText < 0 || !s->blockA.text) {
+    std::memset(grid.entries, 0, size);
+    return;
   }
-  if (s->latLongText >= 0) getLatLongData(s->blockA.text + s->latLongText, ctx);
+  // Every entry's fields are written below: the decoded texts, or empty
+  // (zeroed) lat/long fields when the sector has no lat/long text.
+  pointStream(ctx, s->blockA.text + s->gridText);
+  decodeGridText<TVX_GRID_DIGITS>(ctx, grid.entries, n, &GridEntry::easting, &GridEntry::northing);
+  if (s->latLongText >= 0) {
+    getLatLongData(s->blockA.text + s->latLongText, ctx);
+  } else {
+    for (int i = 0; i < n; i++) {
+      std::memset(grid.entries[i].latitude, 0, sizeof grid.entries[i].latitude);
+      std::memset(grid.entries[i].longitude, 0, sizeof grid.entries[i].longitude);
+    }
+  }
+  if (n == 0) std::memset(grid.entries, 0, size);
 }
 
 void getLatLongData(const char *text, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !text || !s->gridTable.entries) return;
   pointStream(ctx, text);
-  char latitude[TVX_LATLONG_DIGITS + 1] = "0000000";
-  char longitude[TVX_LATLONG_DIGITS + 1] = "0000000";
-  char value[TVX_LATLONG_DIGITS + 2];
-  for (int i = 0; i < s->gridTable.count; i++) {
-    ReadString(value, TVX_LATLONG_DIGITS + 1, &ctx->streamPos, &ctx->pending);
-    applyDigits(latitude, TVX_LATLONG_DIGITS, value);
-    ReadString(value, TVX_LATLONG_DIGITS + 1, &ctx->streamPos, &ctx->pending);
-    applyDigits(longitude, TVX_LATLONG_DIGITS, value);
-    std::memcpy(s->gridTable.entries[i].latitude, latitude, sizeof latitude);
-    std::memcpy(s->gridTable.entries[i].longitude, longitude, sizeof longitude);
-  }
+  decodeGridText<TVX_LATLONG_DIGITS>(ctx, s->gridTable.entries, s->gridTable.count,
+                                     &GridEntry::latitude, &GridEntry::longitude);
 }
 
 void getGridDataToUse(const char **gridOut, const char **latLongOut, LookupContext *ctx) {

@@ -134,6 +134,13 @@ typedef struct SectorData {
   // blocks D and E lie in the main data file (-1 = not known).
   int hasBlockD, hasBlockE, hasBlockF;
   int64_t blockDOffset, blockEOffset;
+  // The sector-wide position of the first address of row ordinalRow - 1
+  // (0 = none worked out since the columns were last decoded).
+  int32_t ordinalRow;
+  long ordinalBase;
+  // Entries from this index on are 0 in every per-record column (the
+  // columns are cleared up to here before a decode).
+  uint16_t columnExtent;
 } SectorData;
 
 // Makes the sector of `record` (the current sector index record; none =

@@ -51,8 +51,25 @@ int hexCount(char h1, char h2) {
   return b < 0 ? a : a * 16 + b;
 }
 
+// Characters that are not part of a value's text: the terminator codes,
+// CR and LF, and the end of the text.
+struct CodeTable {
+  bool code[256];
+  constexpr CodeTable() : code() {
+    for (unsigned char c : {'\0', '\r', '\n', '~', '<', '>', '\\', '*', '='}) code[c] = true;
+  }
+};
+constexpr CodeTable kCodeTable;
+constexpr const bool *kCode = kCodeTable.code;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The character at p of a value's text that ends at `end`: '\0' there.
+// The character standing at `end` is the value's NUL (a copy) or its
+// terminator code (a value read where it stands), never a digit or '@',
+// so the digit runs and the repeat mark are read without the bound.
+char at(const char *p, const char *end) { return p < end ? *p : '\0'; }
 
 // Decimal digits at p (p moves past all of them), wrapping at 32 bits.
 uint32_t digitsWrapped(const char *&p) {
@@ -72,17 +89,17 @@ uint32_t digitsCapped(const char *&p, uint32_t cap) {
 }
 
 // The step code at p.  Moves p past it and puts its d into *d; false when
-// the text ends inside the code (p is then left on the NUL).  `previous` is
+// the text ends inside the code (p is then left on the end).  `previous` is
 // the d of the step before, for the negation form.
-bool decodeStep(const char *&p, uint32_t previous, uint32_t *d) {
+bool decodeStep(const char *&p, const char *end, uint32_t previous, uint32_t *d) {
   auto x = [](char c) { return static_cast<int32_t>(static_cast<signed char>(c)); };
-  char c = *p;
+  char c = at(p, end);
   if (!c) return false;
   p++;
   char a;
   switch (c) {
     case ',': case ':': case '?': case '(': case ')':
-      if (!(a = *p)) return false;
+      if (!(a = at(p, end))) return false;
       p++;
       switch (c) {
         case ',': *d = static_cast<uint32_t>(x(a) - 40); break;
@@ -96,7 +113,7 @@ bool decodeStep(const char *&p, uint32_t previous, uint32_t *d) {
       *d = digitsWrapped(p) + 75u;
       return true;
     case '-':
-      a = *p;
+      a = at(p, end);
       if (!a) return false;
       if (isDigit(a)) {
         *d = 0u - (digitsWrapped(p) + 50u);
@@ -108,7 +125,7 @@ bool decodeStep(const char *&p, uint32_t previous, uint32_t *d) {
         return true;
       }
       if (a == ',' || a == '(' || a == ':' || a == ')' || a == '?') {
-        char b = *p;
+        char b = at(p, end);
         if (!b) return false;
         p++;
         int32_t v = a == '?' ? x(b) + 10 : (a == ',' || a == '(') ? x(b) - 40 : x(b) - 15;
@@ -121,6 +138,31 @@ bool decodeStep(const char *&p, uint32_t previous, uint32_t *d) {
       *d = static_cast<uint32_t>(x(c) - 'A');
       return true;
   }
+}
+
+// A value that stands in the stream as plain characters and one of the
+// plain terminators ('~' '<' '>' '\'), with no empty values pending, is
+// decoded where it stands: [*text, *end) is its text, and the stream moves
+// past it as ReadString would.  False (nothing moved) for anything else.
+bool valueInPlace(const char **pos, int16_t *pending, const char **text, const char **end) {
+  const char *p = *pos;
+  if (*pending != 0 || !p) return false;
+  const char *q = p;
+  while (!kCode[static_cast<unsigned char>(*q)]) q++;
+  if (q - p > TVX_NUMBER_COLUMN_TEXT) return false;
+  int follow;
+  switch (*q) {
+    case '~': follow = 0; break;
+    case '<': follow = 1; break;
+    case '>': follow = 2; break;
+    case '\\': follow = 255; break;
+    default: return false;
+  }
+  *text = p;
+  *end = q;
+  *pos = q + 1;
+  *pending = static_cast<int16_t>(follow);
+  return true;
 }
 
 // Parses a number as atol does (leading white space, a sign, digits), held
@@ -161,11 +203,19 @@ char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
 
   int stored = 0;
   int follow = -1;        // empty values after the terminator; -1 = none yet
-  while (follow < 0 && *p) {
-    char c = *p++;
-    switch (c) {
-      case '\r': case '\n':
-        break;
+  while (follow < 0) {
+    // The run of plain characters up to the next code (or the end) is
+    // copied as far as `max` allows and passed over for the rest.
+    unsigned char c;
+    while (stored < max && !kCode[c = static_cast<unsigned char>(*p)]) {
+      out[stored++] = static_cast<char>(c);
+      p++;
+    }
+    while (!kCode[static_cast<unsigned char>(*p)]) p++;
+    const char code = *p;
+    if (!code) break;
+    p++;
+    switch (code) {
       case '~': follow = 0; break;
       case '<': follow = 1; break;
       case '>': follow = 2; break;
@@ -188,8 +238,7 @@ char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
         if (static_cast<unsigned char>(k) >= '-') follow = static_cast<unsigned char>(k) - '-';
         break;
       }
-      default:
-        if (stored < max) out[stored++] = c;
+      default:                // CR, LF: skipped
         break;
     }
   }
@@ -227,44 +276,78 @@ char *ReadCapitalisedString(char *out, int width, LookupContext *ctx) {
 
 void StringToNumArray(int16_t count, int mode, int32_t *values, uint16_t capacity,
                       const char **pos, int16_t *pending) {
-  std::unique_ptr<char[]> scratch(new (std::nothrow) char[TVX_NUMBER_COLUMN_TEXT + 1]);
-  if (!scratch) {
-    // Without room for the text the value is still passed over, so that the
-    // stream stays in step; the column reads as zeros.
-    char none[1];
-    ReadString(none, 0, pos, pending);
-    for (int i = 0; i < capacity; i++) values[i] = 0;
-    return;
+  const char *p = nullptr;
+  const char *end = nullptr;
+  if (!valueInPlace(pos, pending, &p, &end)) {
+    // Any other value is read into a scratch area kept from one call to
+    // the next.
+    static thread_local std::unique_ptr<char[]> scratch;
+    if (!scratch) scratch.reset(new (std::nothrow) char[TVX_NUMBER_COLUMN_TEXT + 1]);
+    if (!scratch) {
+      // Without room for the text the value is still passed over, so that
+      // the stream stays in step; the column reads as zeros.
+      char none[1];
+      ReadString(none, 0, pos, pending);
+      for (int i = 0; i < capacity; i++) values[i] = 0;
+      return;
+    }
+    ReadString(scratch.get(), TVX_NUMBER_COLUMN_TEXT, pos, pending);
+    p = scratch.get();
+    end = p + std::strlen(p);
   }
-  ReadString(scratch.get(), TVX_NUMBER_COLUMN_TEXT, pos, pending);
-  for (int i = 0; i < capacity; i++) values[i] = 0;
   if (capacity == 0) return;
 
   const int limit = count < 0 ? 0 : (count < capacity ? count : capacity);
+  // values[0] and every value up to `limit` are written below; only the
+  // rest of the array is zeroed.
+  const int written = limit > 1 ? limit : 1;
+  std::memset(values + written, 0, sizeof(int32_t) * static_cast<size_t>(capacity - written));
   const bool running = mode == 1;
-  const char *p = scratch.get();
   uint32_t value = digitsWrapped(p);
   values[0] = static_cast<int32_t>(value);
   uint32_t d = 0;
   int i = 1;
-  auto apply = [&]() {
-    value = running ? value + d : d;
-    values[i++] = static_cast<int32_t>(value);
+  // Applies the step d `times` times (no further than `limit`).
+  auto repeat = [&](uint32_t times) {
+    const uint32_t room = static_cast<uint32_t>(limit - i);
+    if (times > room) times = room;
+    int32_t *out = values + i;
+    i += static_cast<int>(times);
+    uint32_t t = 0;
+    if (running) {
+      for (; t + 4 <= times; t += 4) {
+        out[t] = static_cast<int32_t>(value + d);
+        out[t + 1] = static_cast<int32_t>(value + 2 * d);
+        out[t + 2] = static_cast<int32_t>(value + 3 * d);
+        value += 4 * d;
+        out[t + 3] = static_cast<int32_t>(value);
+      }
+      for (; t < times; t++) {
+        value += d;
+        out[t] = static_cast<int32_t>(value);
+      }
+    } else if (times) {
+      value = d;
+      const int32_t v = static_cast<int32_t>(d);
+      for (; t + 4 <= times; t += 4) out[t] = out[t + 1] = out[t + 2] = out[t + 3] = v;
+      for (; t < times; t++) out[t] = v;
+    }
   };
   while (i < limit) {
     uint32_t step;
-    if (!decodeStep(p, d, &step)) break;   // end of the text, or inside a code
+    if (!decodeStep(p, end, d, &step)) break;   // end of the text, or inside a code
     d = running ? step - 6u : step;
-    apply();
+    value = running ? value + d : d;
+    values[i++] = static_cast<int32_t>(value);
     if (*p == '@') p++;
     if (isDigit(*p)) {
       // A repeat count beyond the column is held at the column's size: the
-      // loop stops at `limit` anyway.
+      // repeats stop at `limit` anyway.
       uint32_t k = digitsCapped(p, 65536u);
-      for (uint32_t r = 1; r < k && i < limit; r++) apply();
+      if (k > 1) repeat(k - 1);
     }
   }
-  while (i < limit) apply();
+  if (i < limit) repeat(static_cast<uint32_t>(limit - i));
 }
 
 }  // extern "C"

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "datasets.h"
@@ -214,26 +216,28 @@ int loadUdprnData(LookupContext *ctx) {
       static_cast<uint64_t>(sector) + 1 == u->offsetCount ? u->listBytes : u->offsets[sector + 1];
   if (start > end || end > u->listBytes) return 0;
 
-  std::vector<unsigned char> bytes;
-  const size_t size = end - start;
-  if (!readBytesAt(int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + start, &bytes, size,
-                   LOC_UDPRN_LIST_SEEK, LOC_UDPRN_LIST_READ, ctx))
-    return 0;
   // The stored list ends without a terminator: '~' ends its last value.
-  std::vector<char> text(bytes.begin(), bytes.begin() + static_cast<long>(size));
-  text.push_back('~');
-  text.push_back('\0');
-  const char *pos = text.data();
+  const size_t size = end - start;
+  std::unique_ptr<char[]> text(new (std::nothrow) char[size + 2]);
+  const int64_t at = int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + start;
+  if (!text || at > LONG_MAX ||
+      !fileSeek(SLOT_UDPRN, static_cast<long>(at), 0, LOC_UDPRN_LIST_SEEK, ctx) ||
+      (size && !fileRead(SLOT_UDPRN, text.get(), static_cast<long>(size), LOC_UDPRN_LIST_READ, ctx)))
+    return 0;
+  text[size] = '~';
+  text[size + 1] = '\0';
+  const char *pos = text.get();
   int16_t pending = 0;
   const long count = ReadNum(&pos, &pending);
   if (count < 0 || count > kMaxListCount) return 0;
 
-  std::vector<int32_t> values(static_cast<size_t>(count ? count : 1));
-  StringToNumArray(static_cast<int16_t>(count), 1, values.data(),
-                   static_cast<uint16_t>(values.size()), &pos, &pending);
-  auto *list = static_cast<uint32_t *>(std::malloc(values.size() * sizeof(uint32_t)));
+  const size_t entries = static_cast<size_t>(count ? count : 1);
+  auto *list = static_cast<uint32_t *>(std::malloc(entries * sizeof(uint32_t)));
   if (!list) return 0;
-  for (size_t i = 0; i < values.size(); i++) list[i] = static_cast<uint32_t>(values[i]);
+  // The column is decoded straight into the list (int32_t and uint32_t
+  // share their representation).
+  StringToNumArray(static_cast<int16_t>(count), 1, reinterpret_cast<int32_t *>(list),
+                   static_cast<uint16_t>(entries), &pos, &pending);
   std::free(s->udprnList.values);
   s->udprnList.values = list;
   s->udprnList.count = static_cast<uint16_t>(count);

@@ -352,6 +352,36 @@ TEST(NumberColumn, NeverWritesPastItsCapacity) {
   EXPECT_EQ(s.next(), "4");
 }
 
+TEST(NumberColumn, SameValuesWhateverEndsOrBreaksTheText) {
+  // A column standing as plain text before '~' '<' '>' or '\\' is decoded
+  // where it stands; one ended by "*hh" or "=c", or holding a line break,
+  // is decoded from a copy.  Both give the same values and leave the stream
+  // in the same place, codes cut off at the value's end included.
+  const char *texts[] = {"12H3G", "0C,", "0C-", "0C-(", "0-?A", "10I--", "0C@3", "7", ""};
+  struct Ending {
+    const char *text;
+    int empties;        // empty values after the column
+  } endings[] = {{"~", 0}, {"<", 1}, {">", 2}, {"*03", 2}, {"=/", 2}, {"\\", 255}};
+  for (const char *text : texts) {
+    for (int mode = 0; mode <= 1; mode++) {
+      const std::vector<int32_t> plain = column(text, mode, 6);
+      for (const Ending &e : endings) {
+        for (const char *lineBreak : {"", "\r\n"}) {
+          Stream s(std::string(lineBreak) + text + e.text + "next~");
+          std::vector<int32_t> values(6, 0x7777);
+          StringToNumArray(6, mode, values.data(), 6, &s.pos, &s.pending);
+          const std::string row =
+              std::string(text) + " ending " + e.text + (*lineBreak ? " after a line break" : "");
+          EXPECT_EQ(values, plain) << row << " mode " << mode;
+          EXPECT_EQ(s.pending, e.empties) << row;
+          for (int i = 0; i < e.empties; i++) EXPECT_EQ(s.next(), "") << row;
+          EXPECT_EQ(s.next(), "next") << row;
+        }
+      }
+    }
+  }
+}
+
 // Table values d that each form can spell.
 struct FormCase {
   tvxw::StepForm form;
