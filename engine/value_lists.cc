@@ -9,9 +9,9 @@
 //           other         as it stands
 #include "value_lists.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "capitalise.h"
@@ -140,12 +140,103 @@ size_t digitRun(const char *&p, size_t cap) {
   return n;
 }
 
-// Copies at most `width` characters of text into out (width + 1 bytes)
-// and terminates it.
-void putBounded(char *out, const std::string &text, int width) {
-  size_t n = text.size() < static_cast<size_t>(width) ? text.size() : static_cast<size_t>(width);
-  std::memcpy(out, text.data(), n);
+// Copies at most `width` characters of the n at text into out (width + 1
+// bytes) and terminates it; returns the length written.  The two may
+// overlap.
+size_t putBounded(char *out, const char *text, size_t n, size_t width) {
+  if (n > width) n = width;
+  std::memmove(out, text, n);
   out[n] = '\0';
+  return n;
+}
+
+// Decodes `coded` against the previous value, held in `previous` (length
+// `length`), in place: `previous` receives the new value held to `width`
+// characters (it has room for width + 1 bytes, or more when the previous
+// value is longer) and `length` its length.  Returns 1 for a blank-marked
+// literal.  The value is assembled where it ends up, without a copy of the
+// previous value: kept prefix in place, then the suffix moved to its new
+// place, then the new text written between them.
+int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, bool thoroughfare,
+                  bool marker, size_t width) {
+  const size_t p = length;
+  if (!*coded) {
+    if (!keep) length = 0;
+    else if (length > width) length = width;
+    previous[length] = '\0';
+    return 0;
+  }
+  if (!isDigit(*coded)) {
+    const bool marked = marker && *coded == ' ';
+    const char *text = marked ? coded + 1 : coded;
+    length = putBounded(previous, text, std::strlen(text), width);
+    return marked ? 1 : 0;
+  }
+  const char *rest = coded;
+  size_t first = digitRun(rest, kMaxAffix);
+  const size_t digits = static_cast<size_t>(rest - coded);
+  if (thoroughfare && !*rest) {
+    // A new street-type number for the same name: the digits, then the
+    // previous value without its own leading digits.
+    size_t own = 0;
+    while (own < p && isDigit(previous[own])) own++;
+    const size_t total = digits + (p - own);
+    const size_t kept = total < width ? total : width;
+    if (kept > digits) std::memmove(previous + digits, previous + own, kept - digits);
+    std::memcpy(previous, coded, digits < kept ? digits : kept);
+    previous[kept] = '\0';
+    length = kept;
+    return 0;
+  }
+  if (*rest != '$' && *rest != '|') {
+    length = putBounded(previous, coded, std::strlen(coded), width);
+    return 0;
+  }
+  const char kind = *rest++;
+  const char other = kind == '$' ? '|' : '$';
+  size_t prefix = kind == '$' ? first : 0;
+  size_t suffix = kind == '|' ? first : 0;
+  const char *text = rest;
+  if (isDigit(*rest)) {
+    const char *q = rest;
+    size_t second = digitRun(q, kMaxAffix);
+    if (*q == other) {
+      (kind == '$' ? suffix : prefix) = second;
+      text = q + 1;
+    }
+  }
+  // Counts beyond the previous value take all of it.
+  if (prefix > p) prefix = p;
+  if (suffix > p) suffix = p;
+  const size_t textLength = std::strlen(text);
+  const size_t total = prefix + textLength + suffix;
+  const size_t kept = total < width ? total : width;
+  const size_t suffixAt = prefix + textLength;
+  if (suffixAt < kept) std::memmove(previous + suffixAt, previous + p - suffix, kept - suffixAt);
+  if (prefix < kept) {
+    const size_t room = kept - prefix;
+    std::memcpy(previous + prefix, text, textLength < room ? textLength : room);
+  }
+  previous[kept] = '\0';
+  length = kept;
+  return 0;
+}
+
+// Writes the text to store for running value `value` (length `length`)
+// into out (room for width + 1 bytes): the street-expanded value, or the
+// value itself.  Returns the length written.
+size_t storedText(const PcContext *list, char *out, const char *value, size_t length) {
+  const size_t width = list->width;
+  if (!list->thoroughfare || list->lastMarked || !isDigit(*value))
+    return putBounded(out, value, length, width);
+  const char *rest = value;
+  const size_t n = digitRun(rest, kMaxAffix);
+  size_t written = putBounded(out, rest, length - static_cast<size_t>(rest - value), width);
+  if (n >= 1 && n <= TVX_STREET_TYPES) {
+    const char *type = thDesc[n - 1];
+    written += putBounded(out + written, type, std::strlen(type), width - written);
+  }
+  return written;
 }
 
 void blankField(char *out, const PcContext *list, const LookupContext *ctx) {
@@ -243,80 +334,32 @@ int addValue(char **entries, long i, const char *text) {
 int GetSimilar(char *previous, const char *coded, int keep, int thoroughfare, int marker,
                LookupContext *, int width) {
   if (width < 0) width = 0;
-  const std::string p(previous);
-  std::string result;
-  int marked = 0;
-  if (!*coded) {
-    if (keep) result = p;
-  } else if (!isDigit(*coded)) {
-    if (marker && *coded == ' ') {
-      result = coded + 1;
-      marked = 1;
-    } else {
-      result = coded;
-    }
-  } else {
-    const char *rest = coded;
-    size_t first = digitRun(rest, kMaxAffix);
-    if (thoroughfare && !*rest) {
-      // A new street-type number for the same name.
-      size_t own = 0;
-      while (own < p.size() && isDigit(p[own])) own++;
-      result.assign(coded, static_cast<size_t>(rest - coded));
-      result.append(p, own, std::string::npos);
-    } else if (*rest == '$' || *rest == '|') {
-      const char kind = *rest++;
-      const char other = kind == '$' ? '|' : '$';
-      size_t prefix = kind == '$' ? first : 0;
-      size_t suffix = kind == '|' ? first : 0;
-      const char *text = rest;
-      if (isDigit(*rest)) {
-        const char *q = rest;
-        size_t second = digitRun(q, kMaxAffix);
-        if (*q == other) {
-          (kind == '$' ? suffix : prefix) = second;
-          text = q + 1;
-        }
-      }
-      // Counts beyond the previous value take all of it.
-      if (prefix > p.size()) prefix = p.size();
-      if (suffix > p.size()) suffix = p.size();
-      result.assign(p, 0, prefix);
-      result.append(text);
-      result.append(p, p.size() - suffix, suffix);
-    } else {
-      result = coded;
-    }
-  }
-  putBounded(previous, result, width);
-  return marked;
+  size_t length = std::strlen(previous);
+  return decodeInPlace(previous, length, coded, keep != 0, thoroughfare != 0, marker != 0,
+                       static_cast<size_t>(width));
 }
 
 const char *getThoroughFareType(PcContext *list, char *out, const char *value) {
   if (!list->thoroughfare || list->lastMarked || !isDigit(*value)) return value;
-  const char *rest = value;
-  size_t n = digitRun(rest, kMaxAffix);
-  std::string expanded(rest);
-  if (n >= 1 && n <= TVX_STREET_TYPES) expanded += thDesc[n - 1];
-  putBounded(out, expanded, list->width);
+  storedText(list, out, value, std::strlen(value));
   return out;
 }
 
 void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
   const int width = list->width;
-  // Working values: the running value, the coded value and the expansion,
-  // each `width` characters and a terminator; on the stack for the usual
-  // widths, on the heap for the alias lists.
-  char small[3][kStackWidth + 1];
+  const size_t w = static_cast<size_t>(width);
+  // Working values: the running value and the coded value, each `width`
+  // characters and a terminator; on the stack for the usual widths, on the
+  // heap for the alias lists.
+  char small[2][kStackWidth + 1];
   // Kept from call to call: the alias lists are 10 kB wide, and zeroing a
   // fresh area for each of them cost more than decoding them.
   static thread_local std::vector<char> large;
-  char *running = small[0], *coded = small[1], *expanded = small[2];
+  char *running = small[0], *coded = small[1];
   if (width > kStackWidth) {
-    if (large.size() < 3 * (static_cast<size_t>(width) + 1)) large.resize(3 * (static_cast<size_t>(width) + 1));
+    if (large.size() < 2 * (w + 1)) large.resize(2 * (w + 1));
     running = large.data();
-    coded = running + width + 1;
-    expanded = coded + width + 1;
+    coded = running + w + 1;
   }
   if (count < 0) count = 0;
   freeEntries(list);
@@ -324,31 +367,42 @@ void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
   list->count = static_cast<uint16_t>(count);
   ReadString(running, width, &ctx->streamPos, &ctx->pending);
   if (count == 0) return;
-  // The texts are gathered first (their ends in `ends`), then laid out
-  // after the pointer array; the gathering space is kept for the next list.
-  static thread_local std::string texts;
-  static thread_local std::vector<size_t> ends;
-  texts.clear();
-  ends.assign(static_cast<size_t>(count), 0);
+  size_t length = std::strlen(running);
+  // The texts are gathered first (each entry's start in `starts`), then laid
+  // out after the pointer array; the gathering space is kept for the next
+  // list.  Each entry takes at most width + 1 bytes, so room for one more is
+  // made before it is written.
+  static thread_local std::vector<char> texts;
+  static thread_local std::vector<size_t> starts;
+  size_t used = 0;
+  starts.resize(static_cast<size_t>(count));
   auto store = [&](int i) {
-    texts += getThoroughFareType(list, expanded, running);
-    texts += '\0';
-    ends[static_cast<size_t>(i)] = texts.size();
+    if (texts.size() < used + w + 1) texts.resize(std::max(2 * texts.size(), used + w + 1));
+    starts[static_cast<size_t>(i)] = used;
+    used += storedText(list, texts.data() + used, running, length) + 1;
   };
   store(0);
+  const bool keep = list->keepPrevious, thoroughfare = list->thoroughfare,
+             marker = list->blankMarker;
   for (int i = 1; i < count; i++) {
     ReadString(coded, width, &ctx->streamPos, &ctx->pending);
-    list->lastMarked = GetSimilar(running, coded, list->keepPrevious,
-                                  list->thoroughfare, list->blankMarker, ctx, width);
+    if (!*coded && keep && !list->lastMarked) {
+      // A repeat (most entries of the per-postcode lists are): the running
+      // value and so the stored text are those of the entry before, which
+      // the new entry shares.  A repeat of a marked literal is not marked
+      // and may be expanded, so it is stored on its own.
+      starts[static_cast<size_t>(i)] = starts[static_cast<size_t>(i) - 1];
+      continue;
+    }
+    list->lastMarked = decodeInPlace(running, length, coded, keep, thoroughfare, marker, w);
     store(i);
   }
   const size_t pointers = static_cast<size_t>(count) * sizeof(char *);
-  char *block = static_cast<char *>(std::malloc(pointers + texts.size()));
+  char *block = static_cast<char *>(std::malloc(pointers + used));
   if (!block) return;
   list->entries = reinterpret_cast<char **>(block);
-  std::memcpy(block + pointers, texts.data(), texts.size());
-  for (int i = 0; i < count; i++)
-    list->entries[i] = block + pointers + (i ? ends[static_cast<size_t>(i) - 1] : 0);
+  std::memcpy(block + pointers, texts.data(), used);
+  for (int i = 0; i < count; i++) list->entries[i] = block + pointers + starts[static_cast<size_t>(i)];
 }
 
 int setPcContext(PcContext *list, int count, LookupContext *ctx) {

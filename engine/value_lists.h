@@ -94,7 +94,8 @@ typedef struct PcContext {
   int countInStream;           // the count is the stream value in front of the list
   int blankMarker;             // a leading blank marks a literal value
   int lastMarked;              // the value just decoded was a marked literal
-  char **entries;              // count heap strings; none unbound, released or count 0
+  char **entries;              // count strings in one heap block (a repeat may share the
+                               // text of the entry before); none unbound, released or count 0
   int16_t capitaliseFrom;      // -1 never; n: capitalise from character n on
   uint16_t width;              // characters a returned value fills
   const TextBuffer *source;    // the buffer start counts in

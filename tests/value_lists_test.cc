@@ -98,6 +98,45 @@ TEST(ValueLists, RelativeCoding) {
   }
 }
 
+// The new value is assembled in the previous value's own buffer: the kept
+// suffix moves left or right over what it came from, and whatever passes
+// the width is cut.
+TEST(ValueLists, RelativeCodingInPlace) {
+  struct Row {
+    const char *previous, *coded;
+    int thoroughfare, width;
+    const char *expected;
+  } rows[] = {
+      {"ABCDEFGHIJ", "2$5|X", 0, 10, "ABXFGHIJ"},       // suffix moves left
+      {"ABCDEFGHIJ", "1$9|XY", 0, 12, "AXYBCDEFGHIJ"},  // suffix moves right
+      {"ABCDEFGHIJ", "1$9|XY", 0, 11, "AXYBCDEFGHI"},   // ... and is cut
+      {"ABCDEFGHIJ", "8$5|XYZ", 0, 10, "ABCDEFGHXY"},   // text cut, no suffix left
+      {"ABCDEFGHIJ", "9|2$", 0, 10, "ABBCDEFGHI"},
+      {"12HIGH", "345", 1, 6, "345HIG"},                // longer street number
+      {"12HIGH", "3", 1, 6, "3HIGH"},                   // shorter street number
+  };
+  for (const Row &r : rows) {
+    std::vector<char> previous(static_cast<size_t>(r.width) + 1, '\0');
+    std::strncpy(previous.data(), r.previous, r.width);
+    GetSimilar(previous.data(), r.coded, 1, r.thoroughfare, 1, nullptr, r.width);
+    EXPECT_STREQ(previous.data(), r.expected) << r.previous << " / " << r.coded << " / " << r.width;
+  }
+}
+
+// Repeats share the text of the entry before; every entry still reads out
+// as itself, and the value after a run of repeats is decoded against it.
+TEST(ValueLists, RepeatedEntriesReadOut) {
+  ListFixture f;
+  f.bind(PC_BUILDING, "ROSE COTTAGE~~~ 12 X~~5$PLACE~", 6);
+  const char *expected[] = {"ROSE COTTAGE", "ROSE COTTAGE", "ROSE COTTAGE", "12 X", "12 X", "12 XPLACE"};
+  ASSERT_EQ(f.entries(PC_BUILDING).size(), 6u);
+  f.ctx->searchMode = 1;
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(f.entries(PC_BUILDING)[static_cast<size_t>(i)], expected[i]) << "entry " << i;
+    EXPECT_EQ(f.item(PC_BUILDING, i), padded(expected[i], 60)) << "entry " << i;
+  }
+}
+
 TEST(ValueLists, StreetTypeExpansion) {
   ListFixture f;
   PcContext *street = f.list(PC_STREET);
