@@ -3,7 +3,11 @@
 // numbers in the data files are little-endian.
 #include "file_slots.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +39,15 @@ static void closeStream(FileSlotState &s) {
   s.fp = nullptr;
   std::free(s.buffer);
   s.buffer = nullptr;
+  s.windowStart = s.windowLength = s.position = 0;
+  s.atEnd = 0;
 }
+
+// A slot's stream is read by position (pread on its descriptor) through the
+// slot's own 16384-byte window: a seek costs no system call, a read inside
+// the window none either, and a read larger than the window goes straight
+// into the caller's buffer.  A seek outside the window drops it, so a file
+// cut short is noticed by the next read there, as with a stdio buffer.
 
 int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
   if (!validSlot(slot)) return 0;
@@ -54,28 +66,82 @@ int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
     return 0;
   }
   s.buffer = static_cast<char *>(std::malloc(TVX_SLOT_BUFFER));
-  if (!s.buffer || std::setvbuf(s.fp, s.buffer, _IOFBF, TVX_SLOT_BUFFER) != 0) {
-    noteError(slot, TVX_LOC_SETVBUF, errno ? errno : ENOMEM, ctx);
+  if (!s.buffer) {
+    noteError(slot, TVX_LOC_SETVBUF, ENOMEM, ctx);
     return 0;
   }
   return 1;
 }
 
 // Reopens a closed slot from its stored path.
-static FILE *ensureOpen(int slot, int loc, LookupContext *ctx) {
+static FileSlotState *ensureOpen(int slot, int loc, LookupContext *ctx) {
   if (!validSlot(slot)) return nullptr;
   FileSlotState &s = ctx->slots[slot];
-  if (!s.fp && !fileOpen(s.path, slot, loc, ctx)) return nullptr;
-  return s.fp;
+  if ((!s.fp || !s.buffer) && !fileOpen(s.path, slot, loc, ctx)) return nullptr;
+  return &s;
+}
+
+// Reads up to n bytes at `offset` of the stream's file; the count read, -1
+// on a read error (errno set).
+static long readAtOffset(FILE *fp, char *out, size_t n, long offset) {
+  const int fd = fileno(fp);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+// Copies n bytes from the position into `out`: 1 done, 0 the file ended
+// first (atEnd set) or could not be read (errno set).
+static int readBytes(FileSlotState &s, char *out, size_t n) {
+  while (n > 0) {
+    const long inWindow = s.windowStart + s.windowLength - s.position;
+    if (s.position >= s.windowStart && inWindow > 0) {
+      const size_t k = n < static_cast<size_t>(inWindow) ? n : static_cast<size_t>(inWindow);
+      std::memcpy(out, s.buffer + (s.position - s.windowStart), k);
+      out += k;
+      n -= k;
+      s.position += static_cast<long>(k);
+      continue;
+    }
+    if (n >= TVX_SLOT_BUFFER) {
+      errno = 0;
+      const long got = readAtOffset(s.fp, out, n, s.position);
+      if (got < 0) return 0;
+      s.position += got;
+      if (static_cast<size_t>(got) < n) {
+        s.atEnd = 1;
+        return 0;
+      }
+      return 1;
+    }
+    errno = 0;
+    s.windowLength = 0;
+    const long got = readAtOffset(s.fp, s.buffer, TVX_SLOT_BUFFER, s.position);
+    if (got < 0) return 0;
+    s.windowStart = s.position;
+    s.windowLength = got;
+    if (got == 0) {
+      s.atEnd = 1;
+      return 0;
+    }
+  }
+  return 1;
 }
 
 int fileRead(int slot, void *buf, long n, int loc, LookupContext *ctx) {
   if (n < 0 || n > TVX_MAX_READ) return 0;
-  FILE *fp = ensureOpen(slot, loc, ctx);
-  if (!fp) return 0;
+  FileSlotState *s = ensureOpen(slot, loc, ctx);
+  if (!s) return 0;
   if (n == 0) return 1;
-  errno = 0;
-  if (std::fread(buf, 1, static_cast<size_t>(n), fp) != static_cast<size_t>(n)) {
+  if (!readBytes(*s, static_cast<char *>(buf), static_cast<size_t>(n))) {
     noteError(slot, loc, errno ? errno : EIO, ctx);
     return 0;
   }
@@ -95,47 +161,66 @@ uint16_t fileReadLittleEndianShort(int slot, int loc, LookupContext *ctx) {
 }
 
 int fileGets(int slot, char *buf, int size, int loc, LookupContext *ctx) {
-  FILE *fp = ensureOpen(slot, loc, ctx);
-  if (!fp || size <= 0) return 0;
+  FileSlotState *s = ensureOpen(slot, loc, ctx);
+  if (!s || size <= 0) return 0;
+  // One line through its newline, at most size - 1 characters; a last line
+  // without newline counts; nothing left at all is an error.
+  int k = 0;
   errno = 0;
-  if (!std::fgets(buf, size, fp)) {
+  while (k < size - 1) {
+    char c;
+    if (!readBytes(*s, &c, 1)) break;
+    buf[k++] = c;
+    if (c == '\n') break;
+  }
+  if (k == 0 && size > 1) {
     noteError(slot, loc, errno ? errno : EIO, ctx);
     return 0;
   }
+  buf[k] = '\0';
   return 1;
 }
 
+// Size of the stream's file, -1 with errno set when it cannot be had.
+static long streamSize(FileSlotState &s) {
+  struct stat st;
+  if (fstat(fileno(s.fp), &st) != 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
 int fileSeek(int slot, long offset, int whence, int loc, LookupContext *ctx) {
-  FILE *fp = ensureOpen(slot, loc, ctx);
-  if (!fp) return 0;
-  static const int modes[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  FileSlotState *s = ensureOpen(slot, loc, ctx);
+  if (!s) return 0;
   if (whence < 0 || whence > 2) return 0;
   errno = 0;
-  if (std::fseek(fp, offset, modes[whence]) != 0) {
-    noteError(slot, loc, errno ? errno : EINVAL, ctx);
+  long base = 0;
+  if (whence == 1) base = s->position;
+  if (whence == 2 && (base = streamSize(*s)) < 0) {
+    noteError(slot, loc, errno ? errno : EIO, ctx);
     return 0;
   }
+  if ((offset > 0 && base > LONG_MAX - offset) || base + offset < 0) {
+    noteError(slot, loc, EINVAL, ctx);
+    return 0;
+  }
+  s->position = base + offset;
+  s->atEnd = 0;
+  if (s->position < s->windowStart || s->position >= s->windowStart + s->windowLength) s->windowLength = 0;
   return 1;
 }
 
 long fileTell(int slot, int loc, LookupContext *ctx) {
-  FILE *fp = ensureOpen(slot, loc, ctx);
-  if (!fp) return 0;
-  long pos = std::ftell(fp);
-  if (pos < 0) noteError(slot, loc, errno, ctx);
-  return pos;
+  FileSlotState *s = ensureOpen(slot, loc, ctx);
+  if (!s) return 0;
+  return s->position;
 }
 
 long fileSize(int slot, int loc, LookupContext *ctx) {
-  FILE *fp = ensureOpen(slot, loc, ctx);
-  if (!fp) return -1;
-  long here = std::ftell(fp);
-  if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0) {
-    noteError(slot, loc, errno, ctx);
-    return -1;
-  }
-  long size = std::ftell(fp);
-  std::fseek(fp, here, SEEK_SET);
+  FileSlotState *s = ensureOpen(slot, loc, ctx);
+  if (!s) return -1;
+  errno = 0;
+  const long size = streamSize(*s);
+  if (size < 0) noteError(slot, loc, errno ? errno : EIO, ctx);
   return size;
 }
 
@@ -147,8 +232,7 @@ int fileClose(int slot, int loc, LookupContext *ctx) {
   int rc = std::fclose(s.fp);
   // The stream is gone whatever fclose said: keep no dangling handle.
   s.fp = nullptr;
-  std::free(s.buffer);
-  s.buffer = nullptr;
+  closeStream(s);
   if (rc != 0) {
     noteError(slot, loc, errno, ctx);
     return 0;
@@ -161,7 +245,7 @@ int fileIsOpen(int slot, int, LookupContext *ctx) {
 }
 
 int fileEof(int slot, int, LookupContext *ctx) {
-  return validSlot(slot) && ctx->slots[slot].fp && std::feof(ctx->slots[slot].fp) ? 1 : 0;
+  return validSlot(slot) && ctx->slots[slot].fp && ctx->slots[slot].atEnd ? 1 : 0;
 }
 
 int isBigEndian(void) {

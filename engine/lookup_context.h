@@ -134,8 +134,13 @@ typedef struct DatasetRecord {
 } DatasetRecord;
 
 typedef struct FileSlotState {
-  FILE *fp;
+  FILE *fp;                    // the open stream; its bytes are read by
+                               // position through the window below
   char *buffer;                // the stream's 16384-byte buffer
+  long windowStart;            // file offset of buffer[0]
+  long windowLength;           // bytes of the file held in the buffer
+  long position;               // the stream's position
+  int atEnd;                   // a read has met the end of the file
   char path[TVX_PATH_MAX + 1];
 } FileSlotState;
 

@@ -1,5 +1,6 @@
 // File slots (reopening, read limits, error record) and byte order.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,87 @@ TEST(FileSlots, ClosedSlotReopensFromItsPath) {
   EXPECT_EQ(ctx->error.flag, 1u);
   EXPECT_EQ(ctx->error.location, 12u);
   EXPECT_EQ(ctx->error.slot, 1u);
+}
+
+// A 40,000-byte file whose byte i is "i mod 251", so every read shows where
+// it came from; reads in steps of every size around the 16,384-byte window.
+TEST(FileSlots, ReadsAcrossTheWindowGiveTheFileBytes) {
+  const long size = 40000;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 251);
+  TempDir dir;
+  dir.write("f.bin", bytes);
+  ContextHolder h;
+  LookupContext *ctx = h.ctx;
+  ASSERT_EQ(fileOpen(dir.file("f.bin").c_str(), 0, 1, ctx), 1);
+  struct Step {
+    long offset;
+    int whence;
+    long n;      // bytes to read
+    int result;  // of the read
+    long after;  // position after it
+  } steps[] = {
+      {0, 0, 4, 1, 4},             // fills the window
+      {16370, 0, 30, 1, 16400},    // crosses the window's end
+      {-100, 1, 100, 1, 16400},    // back into the window just read
+      {5, 0, 20000, 1, 20005},     // larger than the window: read straight
+      {-10, 2, 10, 1, 40000},      // from the end
+      {-10, 2, 11, 0, 40000},      // one past the end: short
+      {39990, 0, 10, 1, 40000},    // the seek clears the end
+      {50000, 0, 1, 0, 50000},     // a seek past the end is allowed, the read not
+      {0, 1, 0, 1, 50000},         // nothing to read
+      {16383, 0, 1, 1, 16384},     // the last byte of a window at 0
+      {16384, 0, 16384, 1, 32768}, // exactly a window's size
+  };
+  for (const Step &st : steps) {
+    SCOPED_TRACE("seek " + std::to_string(st.offset) + " whence " + std::to_string(st.whence) + " read " +
+                 std::to_string(st.n));
+    ASSERT_EQ(fileSeek(0, st.offset, st.whence, 2, ctx), 1);
+    const long from = fileTell(0, 2, ctx);
+    std::string buf(static_cast<size_t>(st.n), '\xff');
+    EXPECT_EQ(fileRead(0, &buf[0], st.n, 3, ctx), st.result);
+    EXPECT_EQ(fileTell(0, 2, ctx), st.after);
+    if (st.result == 1 && st.n > 0) {
+      EXPECT_EQ(buf, bytes.substr(static_cast<size_t>(from), static_cast<size_t>(st.n)));
+    } else if (st.result == 0) {
+      EXPECT_EQ(fileEof(0, 0, ctx), 1);
+    }
+  }
+  EXPECT_EQ(fileSeek(0, -1, 0, 4, ctx), 0) << "before the start";
+  EXPECT_EQ(fileSize(0, 5, ctx), size);
+
+  // Lines: through the newline, cut at size - 1, the last one without a
+  // newline, and nothing after it.
+  dir.write("lines.txt", std::string(16380, 'a') + "\nbcdefgh\nlast");
+  ASSERT_EQ(fileOpen(dir.file("lines.txt").c_str(), 1, 6, ctx), 1);
+  std::string line(20000, '\0');
+  ASSERT_EQ(fileGets(1, &line[0], 20000, 7, ctx), 1);
+  EXPECT_EQ(std::string(line.c_str()), std::string(16380, 'a') + "\n");
+  ASSERT_EQ(fileGets(1, &line[0], 4, 7, ctx), 1);
+  EXPECT_STREQ(line.c_str(), "bcd");
+  ASSERT_EQ(fileGets(1, &line[0], 20, 7, ctx), 1);
+  EXPECT_STREQ(line.c_str(), "efgh\n");
+  ASSERT_EQ(fileGets(1, &line[0], 20, 7, ctx), 1);
+  EXPECT_STREQ(line.c_str(), "last");
+  EXPECT_EQ(fileGets(1, &line[0], 20, 8, ctx), 0);
+  EXPECT_EQ(ctx->error.location, 8u);
+}
+
+TEST(FileSlots, FileCutShortIsNoticedOutsideTheWindow) {
+  TempDir dir;
+  dir.write("f.bin", std::string(40000, 'x'));
+  ContextHolder h;
+  LookupContext *ctx = h.ctx;
+  ASSERT_EQ(fileOpen(dir.file("f.bin").c_str(), 0, 1, ctx), 1);
+  char buf[8];
+  ASSERT_EQ(fileSeek(0, 30000, 0, 2, ctx), 1);
+  ASSERT_EQ(fileRead(0, buf, 8, 3, ctx), 1);
+  ASSERT_EQ(truncate(dir.file("f.bin").c_str(), 100), 0);
+  ASSERT_EQ(fileSeek(0, 0, 0, 2, ctx), 1);
+  EXPECT_EQ(fileRead(0, buf, 8, 3, ctx), 1);
+  ASSERT_EQ(fileSeek(0, 30000, 0, 2, ctx), 1) << "outside the window read last";
+  EXPECT_EQ(fileRead(0, buf, 8, 4, ctx), 0);
+  EXPECT_EQ(ctx->error.location, 4u);
 }
 
 TEST(FileSlots, MissingFileNotesTheSystemError) {
