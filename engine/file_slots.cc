@@ -48,6 +48,11 @@ static void closeStream(FileSlotState &s) {
 // the window none either, and a read larger than the window goes straight
 // into the caller's buffer.  A seek outside the window drops it, so a file
 // cut short is noticed by the next read there, as with a stdio buffer.
+// The main and index files fill the whole window, since a sector's blocks
+// and the index's tables are read one after another; the census-area,
+// UDPRN and trigram files are read a short stretch at a place, so they
+// fill 4096 bytes.
+static long windowSizeOf(int slot) { return slot == SLOT_MAIN || slot == SLOT_INDEX ? TVX_SLOT_BUFFER : 4096; }
 
 int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
   if (!validSlot(slot)) return 0;
@@ -66,6 +71,7 @@ int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
     return 0;
   }
   s.buffer = static_cast<char *>(std::malloc(TVX_SLOT_BUFFER));
+  s.windowSize = windowSizeOf(slot);
   if (!s.buffer) {
     noteError(slot, TVX_LOC_SETVBUF, ENOMEM, ctx);
     return 0;
@@ -111,7 +117,7 @@ static int readBytes(FileSlotState &s, char *out, size_t n) {
       s.position += static_cast<long>(k);
       continue;
     }
-    if (n >= TVX_SLOT_BUFFER) {
+    if (n >= static_cast<size_t>(s.windowSize)) {
       errno = 0;
       const long got = readAtOffset(s.fp, out, n, s.position);
       if (got < 0) return 0;
@@ -124,7 +130,7 @@ static int readBytes(FileSlotState &s, char *out, size_t n) {
     }
     errno = 0;
     s.windowLength = 0;
-    const long got = readAtOffset(s.fp, s.buffer, TVX_SLOT_BUFFER, s.position);
+    const long got = readAtOffset(s.fp, s.buffer, static_cast<size_t>(s.windowSize), s.position);
     if (got < 0) return 0;
     s.windowStart = s.position;
     s.windowLength = got;

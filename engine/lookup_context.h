@@ -139,6 +139,7 @@ typedef struct FileSlotState {
   char *buffer;                // the stream's 16384-byte buffer
   long windowStart;            // file offset of buffer[0]
   long windowLength;           // bytes of the file held in the buffer
+  long windowSize;             // bytes a refill reads (at most the buffer)
   long position;               // the stream's position
   int atEnd;                   // a read has met the end of the file
   char path[TVX_PATH_MAX + 1];
