@@ -11,7 +11,7 @@
 
 namespace {
 
-enum { LOC_RANGE = 60, LOC_STD = 61, kCoarseStep = 64 };
+enum { LOC_RANGE = 60, LOC_STD = 61 };
 
 void setBit(unsigned char *bitmap, uint32_t size, long n) {
   if (n >= 0 && static_cast<uint32_t>(n / 8) < size)
@@ -51,16 +51,19 @@ int GetSectorIndex(const char *key, LookupContext *ctx) {
   const long count = dir ? dir->sectorCount : 0;
   long found = -1;
   if (count > 0 && dir->sectorIndex) {
+    // The first entry whose key is not below `key`: the index is sorted by
+    // key, so a binary search finds the entry a walk from the start (in
+    // steps of 64 by first character, then one by one) would stop at.
     const SectorIndexEntry *idx = dir->sectorIndex;
-    const unsigned char first = static_cast<unsigned char>(key[0]);
-    long from = 0;
-    // Coarse step, kept inside the array.
-    for (long i = 0; i < count && static_cast<unsigned char>(idx[i].key[0]) < first;
-         i += kCoarseStep)
-      from = i;
-    long i = from;
-    while (i < count && std::memcmp(idx[i].key, key, 6) < 0) i++;
-    if (i < count && std::memcmp(idx[i].key, key, 6) == 0) found = i;
+    long low = 0, high = count;
+    while (low < high) {
+      const long mid = low + (high - low) / 2;
+      if (std::memcmp(idx[mid].key, key, 6) < 0)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    if (low < count && std::memcmp(idx[low].key, key, 6) == 0) found = low;
   }
   if (found < 0) {
     std::memset(ctx->sectorKey, 0, sizeof ctx->sectorKey);
