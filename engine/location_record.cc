@@ -575,11 +575,8 @@ void noteRow(SectorData *sector, int row, LookupContext *ctx) {
   sector->currentDeliveryPoints = sector->deliveryPoints[row];
 }
 
-const GridEntry *gridEntry(SectorData *sector, int row) {
-  static const GridEntry kEmpty = {};
-  if (!sector->gridTable.entries || row >= sector->gridTable.count) return &kEmpty;
-  return &sector->gridTable.entries[row];
-}
+// The row's grid entry, decoded by the sector decoder on first read.
+const GridEntry *gridEntry(SectorData *sector, int row) { return sectorGridEntry(sector, row); }
 
 }  // namespace
 
@@ -682,7 +679,9 @@ long GetLocationInfo(long length, LookupContext *ctx) {
   readOut(locField(ctx, LOC_MAILSORT_OFF), s, PC_MAILSORT, 0, ctx);
   readOut(locField(ctx, LOC_STDCODE_OFF), s, PC_STDCODE, locality, ctx);
 
-  const GridEntry *grid = gridEntry(s, row);
+  // Only a full record has grid fields: a basic one leaves the row's grid
+  // entry undecoded.
+  const GridEntry *grid = full ? gridEntry(s, row) : nullptr;
   if (full) {
     tvx::putField(locField(ctx, LOC_GRIDE_OFF), LOC_GRIDE_W, grid->easting);
     tvx::putField(locField(ctx, LOC_GRIDN_OFF), LOC_GRIDN_W, grid->northing);

@@ -18,6 +18,20 @@
 
 #include "file_slots.h"
 
+namespace {
+
+// Grows a malloc'ed array to hold n elements (contents not kept).
+template <typename T>
+bool growArray(T *&array, long &capacity, long n) {
+  if (array && capacity >= n) return true;
+  std::free(array);
+  array = static_cast<T *>(std::malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(T)));
+  capacity = array ? (n > 0 ? n : 1) : 0;
+  return array != nullptr;
+}
+
+}  // namespace
+
 extern "C" {
 
 int getBuffer(TextBuffer *buf, int n) {
@@ -157,6 +171,83 @@ int getDataBuffNoSizeCheck(uint32_t *lengthWord, TextBuffer *buf, LookupContext 
 int getSOABuff(uint32_t *lengthWord, TextBuffer *buf, LookupContext *ctx) {
   return readPacked(lengthWord, buf, SLOT_SOA, TVX_LOC_SOA_LENGTH, TVX_LOC_SOA_BLOCK,
                     TVX_BLOCK_LIMIT, ctx);
+}
+
+// readPacked without the unpacking (see getDataBuffPacked): the same reads
+// and checks in the same order.
+static int readPackedLazy(uint32_t *lengthWord, PackedBlock *blk, TextBuffer *buf, int lengthLoc,
+                          int blockLoc, uint32_t limit, LookupContext *ctx) {
+  blk->valid = 0;
+  if (!fileRead(SLOT_MAIN, lengthWord, 4, lengthLoc, ctx)) {
+    *lengthWord = 0;
+    return 0;
+  }
+  correctEndianLong(lengthWord);
+  const long n = static_cast<long>(*lengthWord);
+  const long text = n / 3 * 4;
+  const long chunks = (text + TVX_PACKED_CHUNK - 1) / TVX_PACKED_CHUNK;
+  if (*lengthWord > limit || n > TVX_MAX_READ || !growArray(blk->bytes, blk->byteCapacity, n) ||
+      !fileRead(SLOT_MAIN, blk->bytes, n, blockLoc, ctx) ||
+      !checkBuffsize(buf, static_cast<int>(n * 4 / 3)) ||
+      !growArray(blk->done, blk->chunkCapacity, chunks)) {
+    *lengthWord = 0;
+    return 0;
+  }
+  blk->size = n;
+  blk->textLength = text;
+  blk->chunks = chunks;
+  std::memcpy(blk->alphabet, ctx->mainAlphabet, sizeof blk->alphabet);
+  std::memset(blk->done, 0, static_cast<size_t>(chunks > 0 ? chunks : 1));
+  // Only the terminator is written: what lies behind it in the buffer (the
+  // rest of a longer text read before) is never copied out (see
+  // ReadAddrBuff).
+  buf->text[text] = '\0';
+  blk->valid = 1;
+  return 1;
+}
+
+int getDataBuffPacked(uint32_t *lengthWord, PackedBlock *blk, TextBuffer *buf, LookupContext *ctx) {
+  return readPackedLazy(lengthWord, blk, buf, TVX_LOC_MAIN_LENGTH, TVX_LOC_MAIN_BLOCK,
+                        TVX_BLOCK_LIMIT, ctx);
+}
+
+int getDataBuffNoSizeCheckPacked(uint32_t *lengthWord, PackedBlock *blk, TextBuffer *buf,
+                                 LookupContext *ctx) {
+  return readPackedLazy(lengthWord, blk, buf, TVX_LOC_EXTRA_LENGTH, TVX_LOC_EXTRA_BLOCK,
+                        TVX_MAX_READ, ctx);
+}
+
+void unpackStretch(PackedBlock *blk, TextBuffer *buf, int64_t from, int64_t to) {
+  if (!blk->valid || !buf->text) return;
+  if (from < 0) from = 0;
+  if (to > blk->textLength) to = blk->textLength;
+  if (from >= to) return;
+  const long first = static_cast<long>(from / TVX_PACKED_CHUNK);
+  const long last = static_cast<long>((to - 1) / TVX_PACKED_CHUNK);
+  const long bytesPerChunk = TVX_PACKED_CHUNK / 4 * 3;
+  for (long c = first; c <= last; c++) {
+    if (blk->done[c]) continue;
+    // A run of chunks still packed, unpacked in one call; the terminator
+    // unpackText writes behind it gives back the character it covered.
+    long end = c + 1;
+    while (end <= last && !blk->done[end]) end++;
+    const long at = c * bytesPerChunk;
+    long n = end * bytesPerChunk;
+    if (n > blk->size / 3 * 3) n = blk->size / 3 * 3;
+    char *out = buf->text + c * TVX_PACKED_CHUNK;
+    char *behind = buf->text + c * TVX_PACKED_CHUNK + (n - at) / 3 * 4;
+    const char keep = *behind;
+    unpackText(out, blk->bytes + at, n - at, blk->alphabet);
+    *behind = keep;
+    std::memset(blk->done + c, 1, static_cast<size_t>(end - c));
+    c = end - 1;
+  }
+}
+
+void freePackedBlock(PackedBlock *blk) {
+  std::free(blk->bytes);
+  std::free(blk->done);
+  *blk = PackedBlock{};
 }
 
 int ReadAddrBuffFrom(TextBuffer *buf, const TextBuffer *source, int64_t offset, int64_t n) {

@@ -75,6 +75,36 @@ int getDataBuff(uint32_t *lengthWord, TextBuffer *buf, LookupContext *ctx);     
 int getDataBuffNoSizeCheck(uint32_t *lengthWord, TextBuffer *buf, LookupContext *ctx);  // slot 0, limit 262144
 int getSOABuff(uint32_t *lengthWord, TextBuffer *buf, LookupContext *ctx);              // slot 5, limit 65536
 
+// A packed block kept as read, whose text is unpacked a stretch at a time
+// into its TextBuffer: a lookup reads only its own addresses' stretches of
+// the sector's address texts.  `bytes` holds the `size` packed bytes of the
+// last successful read (`valid`), `alphabet` the alphabet they are spelled
+// in; `done` marks each stretch of TVX_PACKED_CHUNK characters (the last
+// one may be shorter) that the text buffer holds unpacked.  A zeroed
+// PackedBlock is empty and valid to free.
+enum { TVX_PACKED_CHUNK = 64 };
+typedef struct PackedBlock {
+  unsigned char *bytes;
+  long size, byteCapacity;
+  long textLength;                 // size / 3 * 4
+  char alphabet[64];
+  uint8_t *done;
+  long chunks, chunkCapacity;
+  int valid;
+} PackedBlock;
+
+// getDataBuff and getDataBuffNoSizeCheck, the same reads with the same
+// failures, except that the block's text is not unpacked: buf gets its
+// capacity and its terminator at the text length (the bytes after that are
+// left as they were), and unpackStretch fills in the characters when they are needed.
+int getDataBuffPacked(uint32_t *lengthWord, PackedBlock *blk, TextBuffer *buf, LookupContext *ctx);
+int getDataBuffNoSizeCheckPacked(uint32_t *lengthWord, PackedBlock *blk, TextBuffer *buf,
+                                 LookupContext *ctx);
+// Makes the characters [from, to) of the block's text (held to the text
+// length) unpacked in buf, the buffer the block was read into.
+void unpackStretch(PackedBlock *blk, TextBuffer *buf, int64_t from, int64_t to);
+void freePackedBlock(PackedBlock *blk);
+
 // Copies the stretch [offset, offset + n) of an unpacked block (`source`,
 // e.g. the sector's block C or E) into buf, grown to n: the copy stops
 // early at a terminator and the rest of the n bytes become zeros; buf is

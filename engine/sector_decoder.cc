@@ -157,6 +157,12 @@ void clearColumns(SectorData *s) {
   s->columnExtent = 0;
 }
 
+// Drops the grid table (its texts are about to change or go).
+void dropGridTable(SectorData *s) {
+  std::free(s->gridTable.entries);
+  s->gridTable = GridTable{};
+}
+
 // N + 1 zeroed offsets for each offset table.
 bool allocateOffsets(SectorData *s) {
   const size_t n = static_cast<size_t>(s->recordCount) + 1;
@@ -174,6 +180,18 @@ void forgetPositions(LookupContext *ctx) {
   ctx->listsEnd = nullptr;
   ctx->streamPos = kNoText;
   ctx->pending = 0;
+}
+
+// Unpacks the stretch of a block that ReadAddrBuffFrom is about to copy,
+// when it lies inside the block's buffer (otherwise the copy fails), and
+// gives the offset to copy from: a stretch that starts behind the text's
+// terminator is copied from the terminator (all zeros, as a fresh buffer
+// gives), never from what an earlier, longer text left in the buffer.
+int64_t unpackAddressStretch(PackedBlock *packed, TextBuffer *text, int64_t offset, int64_t n) {
+  if (!text->text || offset < 0 || n < 0 || n > text->capacity || offset > text->capacity - n)
+    return offset;
+  unpackStretch(packed, text, offset, offset + n);
+  return packed->valid && offset > packed->textLength ? packed->textLength : offset;
 }
 
 // Before a buffer of the sector is filled anew: lists bound in it are
@@ -215,9 +233,10 @@ bool readBlockE(LookupContext *ctx) {
   s->hasExtraAddressText = 0;
   uint32_t length = 0;
   if (!seekMain(ctx, s->blockEOffset, LOC_BLOCK_E_SEEK) ||
-      !getDataBuffNoSizeCheck(&length, &s->blockE, ctx))
+      !getDataBuffNoSizeCheckPacked(&length, &s->packedE, &s->blockE, ctx))
     return false;
   s->hasBlockE = 1;
+  unpackStretch(&s->packedE, &s->blockE, 0, 4);
   s->hasExtraAddressText = std::strncmp(s->blockE.text, kNoExtraText, 4) != 0;
   return true;
 }
@@ -253,6 +272,7 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
   s->hasExtraAddressText = 0;
   s->blockDOffset = s->blockEOffset = -1;
   s->gridText = s->latLongText = -1;
+  dropGridTable(s);
   s->recordCount = 0;
   s->ordinalRow = 0;
   s->aliasLocalityCount = 0;
@@ -263,7 +283,8 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
 
   uint32_t lengthA = 0, lengthB = 0, lengthC = 0;
   if (!seekMain(ctx, offset, LOC_SECTOR_SEEK) || !getDataBuff(&lengthA, &s->blockA, ctx) ||
-      !getDataBuff(&lengthB, &s->blockB, ctx) || !getDataBuff(&lengthC, &s->blockC, ctx))
+      !getDataBuff(&lengthB, &s->blockB, ctx) ||
+      !getDataBuffPacked(&lengthC, &s->packedC, &s->blockC, ctx))
     return false;
   s->blockDOffset = offset + 12 + static_cast<int64_t>(lengthA) + lengthB + lengthC;
   if (ctx->dataset && ctx->dataset->hasSoa && !readBlockF(ctx)) return false;
@@ -339,10 +360,16 @@ void applyValueRead(char *tmpl, int width, const char *&p, int16_t &pending) {
 // template, p and pending end up as ReadString and applyDigits leave them.
 inline void applyNextValue(char *tmpl, int width, const char *&p, int16_t &pending) {
   if (pending == 0) {
+    // The leading digits go into the template as they are scanned: any
+    // value starting with them writes them there (the stream reader hands
+    // out the same characters first).
     int k = 0;
-    while (k <= width && static_cast<unsigned>(p[k] - '0') < 10u) k++;
+    while (k < width && static_cast<unsigned>(p[k] - '0') < 10u) {
+      tmpl[width - 1 - k] = p[k];
+      k++;
+    }
+    if (k == width && static_cast<unsigned>(p[k] - '0') < 10u) k++;
     if (p[k] == '~') {
-      for (int j = 0; j < k && j < width; j++) tmpl[width - 1 - j] = p[j];
       p += k + 1;
       return;
     }
@@ -350,26 +377,43 @@ inline void applyNextValue(char *tmpl, int width, const char *&p, int16_t &pendi
   applyValueRead(tmpl, width, p, pending);
 }
 
-// Decodes a grid text of `count` records from the context's stream into
-// one pair of fields of the table's entries (easting and northing, or
-// latitude and longitude).
+// Puts a grid cursor on the start of a text (none: the sector has no such
+// text), with templates of Width '0' characters and no rows decoded.
 template <int Width>
-void decodeGridText(LookupContext *ctx, GridEntry *entries, int count,
-                    char (GridEntry::*first)[Width + 1], char (GridEntry::*second)[Width + 1]) {
-  char a[Width + 1], b[Width + 1];
-  std::memset(a, '0', Width);
-  std::memset(b, '0', Width);
-  a[Width] = b[Width] = '\0';
-  const char *p = ctx->streamPos;
-  int16_t pending = ctx->pending;
-  for (int i = 0; i < count; i++) {
-    applyNextValue(a, Width, p, pending);
-    applyNextValue(b, Width, p, pending);
-    std::memcpy(entries[i].*first, a, sizeof a);
-    std::memcpy(entries[i].*second, b, sizeof b);
+void startGridText(GridCursor &c, const char *text) {
+  c = GridCursor{};
+  c.pos = text;
+  std::memset(c.first, '0', Width);
+  std::memset(c.second, '0', Width);
+}
+
+// Decodes the rows of one grid text from where its cursor stands up to row
+// `end` (not included) into one pair of fields of the entries (easting and
+// northing, or latitude and longitude).  Without a text the fields are
+// emptied (zeroed).
+template <int Width>
+void advanceGridText(GridCursor &c, GridEntry *entries, int end,
+                     char (GridEntry::*first)[Width + 1], char (GridEntry::*second)[Width + 1]) {
+  int i = c.rows;
+  if (i >= end) return;
+  if (!c.pos) {
+    for (; i < end; i++) {
+      std::memset(entries[i].*first, 0, Width + 1);
+      std::memset(entries[i].*second, 0, Width + 1);
+    }
+  } else {
+    const char *p = c.pos;
+    int16_t pending = c.pending;
+    for (; i < end; i++) {
+      applyNextValue(c.first, Width, p, pending);
+      applyNextValue(c.second, Width, p, pending);
+      std::memcpy(entries[i].*first, c.first, Width + 1);
+      std::memcpy(entries[i].*second, c.second, Width + 1);
+    }
+    c.pos = p;
+    c.pending = pending;
   }
-  ctx->streamPos = p;
-  ctx->pending = pending;
+  c.rows = static_cast<uint16_t>(end);
 }
 
 // Puts a sector's data back to the state getNewSector gives, keeping its
@@ -380,10 +424,9 @@ void resetSector(SectorData *s, LookupContext *ctx) {
   initContexts(s, ctx);
   std::free(s->addressOffsets);
   std::free(s->extraAddressOffsets);
-  std::free(s->gridTable.entries);
+  dropGridTable(s);
   std::free(s->udprnList.values);
   s->addressOffsets = s->extraAddressOffsets = nullptr;
-  s->gridTable = GridTable{};
   s->udprnList = UdprnList{};
   clearColumns(s);
   std::memset(s->sectorName, 0, sizeof s->sectorName);
@@ -419,10 +462,12 @@ void freeSector(SectorData *s) {
   TextBuffer *buffers[] = {&s->blockA, &s->blockB, &s->blockC, &s->blockD,
                            &s->addressBlock, &s->extraAddressBlock, &s->blockE, &s->blockF};
   for (TextBuffer *b : buffers) freeBuffer(b);
+  freePackedBlock(&s->packedC);
+  freePackedBlock(&s->packedE);
   for (PcContext &list : s->valueLists) unbindPcContext(&list);
   std::free(s->addressOffsets);
   std::free(s->extraAddressOffsets);
-  std::free(s->gridTable.entries);
+  dropGridTable(s);
   std::free(s->udprnList.values);
   std::free(s);
 }
@@ -665,32 +710,31 @@ void getGridData(LookupContext *ctx) {
   grid.count = grid.entries ? static_cast<uint16_t>(n) : 0;
   grid.altGrid = ctx->altGrid;
   ctx->sixthDigitsInUse = ctx->hasSixthDigits;
-  if (!grid.entries) return;
-  if (s->gridText < 0 || !s->blockA.text) {
-    std::memset(grid.entries, 0, size);
-    return;
-  }
-  // Every entry's fields are written below: the decoded texts, or empty
-  // (zeroed) lat/long fields when the sector has no lat/long text.
-  pointStream(ctx, s->blockA.text + s->gridText);
-  decodeGridText<TVX_GRID_DIGITS>(ctx, grid.entries, n, &GridEntry::easting, &GridEntry::northing);
-  if (s->latLongText >= 0) {
-    getLatLongData(s->blockA.text + s->latLongText, ctx);
-  } else {
-    for (int i = 0; i < n; i++) {
-      std::memset(grid.entries[i].latitude, 0, sizeof grid.entries[i].latitude);
-      std::memset(grid.entries[i].longitude, 0, sizeof grid.entries[i].longitude);
-    }
-  }
-  if (n == 0) std::memset(grid.entries, 0, size);
+  // The entries are decoded when first read (sectorGridEntry); without a
+  // grid text every field is empty, without a lat/long text the latitude
+  // and longitude are.
+  const bool text = s->gridText >= 0 && s->blockA.text;
+  startGridText<TVX_GRID_DIGITS>(grid.grid, text ? s->blockA.text + s->gridText : nullptr);
+  startGridText<TVX_LATLONG_DIGITS>(grid.latLong, nullptr);
+  if (text && s->latLongText >= 0) getLatLongData(s->blockA.text + s->latLongText, ctx);
 }
 
 void getLatLongData(const char *text, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !text || !s->gridTable.entries) return;
-  pointStream(ctx, text);
-  decodeGridText<TVX_LATLONG_DIGITS>(ctx, s->gridTable.entries, s->gridTable.count,
-                                     &GridEntry::latitude, &GridEntry::longitude);
+  startGridText<TVX_LATLONG_DIGITS>(s->gridTable.latLong, text);
+}
+
+const GridEntry *sectorGridEntry(SectorData *s, int row) {
+  static const GridEntry kEmpty = {};
+  if (!s) return &kEmpty;
+  GridTable &t = s->gridTable;
+  if (!t.entries || row < 0 || row >= t.count) return &kEmpty;
+  advanceGridText<TVX_GRID_DIGITS>(t.grid, t.entries, row + 1, &GridEntry::easting,
+                                   &GridEntry::northing);
+  advanceGridText<TVX_LATLONG_DIGITS>(t.latLong, t.entries, row + 1, &GridEntry::latitude,
+                                      &GridEntry::longitude);
+  return &t.entries[row];
 }
 
 void getGridDataToUse(const char **gridOut, const char **latLongOut, LookupContext *ctx) {
@@ -710,14 +754,24 @@ int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupCon
   SectorData *s = ctx->sector;
   if (!s || !buf || s->loadedOffset < 0) return 0;
   releaseBuffer(ctx, s, buf);
-  return ReadAddrBuffFrom(buf, &s->blockC, offset, n);
+  const int64_t from = unpackAddressStretch(&s->packedC, &s->blockC, offset, n);
+  return ReadAddrBuffFrom(buf, &s->blockC, from, n);
 }
 
 int ReadAddrBuffExtra(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !buf || s->loadedOffset < 0 || !s->hasBlockE) return 0;
   releaseBuffer(ctx, s, buf);
-  return ReadAddrBuffFrom(buf, &s->blockE, offset, n);
+  const int64_t from = unpackAddressStretch(&s->packedE, &s->blockE, offset, n);
+  return ReadAddrBuffFrom(buf, &s->blockE, from, n);
+}
+
+const char *sectorBlockText(SectorData *s, char which) {
+  if (!s || (which != 'C' && which != 'E')) return nullptr;
+  PackedBlock *packed = which == 'C' ? &s->packedC : &s->packedE;
+  TextBuffer *text = which == 'C' ? &s->blockC : &s->blockE;
+  unpackStretch(packed, text, 0, packed->textLength);
+  return text->text;
 }
 
 }  // extern "C"

@@ -71,12 +71,29 @@ typedef struct GridEntry {
   char longitude[TVX_LATLONG_DIGITS + 1];
 } GridEntry;
 
+// Where the decode of one grid text (easting and northing, or latitude and
+// longitude) stands: entries [0, rows) hold its two fields; `pos` (none:
+// the sector has no such text) and `pending` are the stream to go on
+// with, `first` and `second` the running templates.
+typedef struct GridCursor {
+  const char *pos;
+  int16_t pending;
+  uint16_t rows;
+  char first[TVX_LATLONG_DIGITS + 1];
+  char second[TVX_LATLONG_DIGITS + 1];
+} GridCursor;
+
 // One entry per location record; empty strings where the sector has no
-// text.  `altGrid` is the grid choice the table was built for.
+// text.  `altGrid` is the grid choice the table was built for.  An entry
+// is decoded when it is first read (sectorGridEntry): a postcode needs one
+// row of a sector's texts, and a row's values depend on every row before
+// it, so the texts are decoded from the front up to the row asked for and
+// the rows passed on the way are kept.
 typedef struct GridTable {
   GridEntry *entries;
   uint16_t count;
   int altGrid;
+  GridCursor grid, latLong;
 } GridTable;
 
 // The sector's UDPRNs in address order (filled on demand by the UDPRN
@@ -86,8 +103,12 @@ typedef struct UdprnList {
   uint32_t *values;
 } UdprnList;
 
+// Blocks C and E are read packed and unpacked a stretch at a time
+// (ReadAddrBuff, ReadAddrBuffExtra, sectorBlockText): their text buffers
+// hold only the stretches asked for so far.
 typedef struct SectorData {
   TextBuffer blockA, blockB, blockC, blockD;
+  PackedBlock packedC, packedE;
   TextBuffer addressBlock, extraAddressBlock;   // copies made by the address lookup
   TextBuffer blockE;
   TextBuffer blockF;
@@ -173,6 +194,11 @@ void getGridData(LookupContext *ctx);
 void getLatLongData(const char *text, LookupContext *ctx);
 void getGridDataToUse(const char **gridOut, const char **latLongOut, LookupContext *ctx);
 void checkCorrectGridDataLoaded(LookupContext *ctx);
+// The grid table's entry for `row` of the sector, decoded on first read;
+// an entry of empty strings for a row the table does not have.  The
+// pointer stays good until the grid table is rebuilt or the sector is read
+// anew.
+const GridEntry *sectorGridEntry(SectorData *sector, int row);
 
 // Copies n characters of the current sector's block C (ReadAddrBuff) or
 // block E (ReadAddrBuffExtra) from `offset` into buf; 1, or 0 when there
@@ -181,6 +207,10 @@ int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int slot, int loc,
                  LookupContext *ctx);
 int ReadAddrBuffExtra(TextBuffer *buf, int64_t offset, int64_t n, int slot, int loc,
                       LookupContext *ctx);
+
+// The whole text of the current sector's block C (`which` 'C') or block E
+// ('E'), unpacked; none for another letter or a block without text.
+const char *sectorBlockText(SectorData *sector, char which);
 
 #ifdef __cplusplus
 }

@@ -227,8 +227,8 @@ TEST_F(SectorDecoderTest, DecodesEveryRowOfARichSector) {
   EXPECT_EQ(ctx->hasSixthDigits, 1);
   EXPECT_EQ(ctx->sixthDigitsInUse, 1);
   EXPECT_EQ(s.hasExtraAddressText, 1);
-  EXPECT_STREQ(s.blockC.text, "AAABBBBBCC~~");
-  EXPECT_STREQ(s.blockE.text, "XXYYYY~~");
+  EXPECT_STREQ(sectorBlockText(&s, 'C'), "AAABBBBBCC~~");
+  EXPECT_STREQ(sectorBlockText(&s, 'E'), "XXYYYY~~");
 
   struct Item {
     PcList id;
@@ -276,10 +276,10 @@ TEST_F(SectorDecoderTest, DecodesEveryRowOfARichSector) {
               {"46000", "22001", "5170000", "0080000"}};
   ASSERT_EQ(s.gridTable.count, 3);
   for (int i = 0; i < 3; i++) {
-    EXPECT_STREQ(s.gridTable.entries[i].easting, grid[i].easting) << i;
-    EXPECT_STREQ(s.gridTable.entries[i].northing, grid[i].northing) << i;
-    EXPECT_STREQ(s.gridTable.entries[i].latitude, grid[i].latitude) << i;
-    EXPECT_STREQ(s.gridTable.entries[i].longitude, grid[i].longitude) << i;
+    EXPECT_STREQ(sectorGridEntry(&s, i)->easting, grid[i].easting) << i;
+    EXPECT_STREQ(sectorGridEntry(&s, i)->northing, grid[i].northing) << i;
+    EXPECT_STREQ(sectorGridEntry(&s, i)->latitude, grid[i].latitude) << i;
+    EXPECT_STREQ(sectorGridEntry(&s, i)->longitude, grid[i].longitude) << i;
   }
   // After the decode the stream stands behind the unit numbers.
   EXPECT_EQ(ctx->extraInfoRead, 1);
@@ -351,7 +351,7 @@ TEST_F(SectorDecoderTest, OptionalRowsOfBlockA) {
     EXPECT_EQ(s.addressType[1], c.occupancy ? 4 : 0) << c.name;
     EXPECT_EQ(s.pctIndex[0], 0) << c.name;
     EXPECT_EQ(s.eerIndex[0], c.areas ? 1 : 0) << c.name;
-    EXPECT_STREQ(s.gridTable.entries[0].latitude, c.latLong ? "5163012" : "") << c.name;
+    EXPECT_STREQ(sectorGridEntry(&s, 0)->latitude, c.latLong ? "5163012" : "") << c.name;
     EXPECT_EQ(s.latLongText >= 0, c.latLong) << c.name;
     EXPECT_EQ(ctx->lauaFromData, c.laua ? 1 : 0) << c.name;
     EXPECT_EQ(s.lauaIndex[0], c.laua ? 1 : 0) << c.name;
@@ -364,7 +364,7 @@ TEST_F(SectorDecoderTest, OptionalRowsOfBlockA) {
     EXPECT_EQ(s.subCountryIndex[0], c.subCountry ? 3 : 0) << c.name;
     EXPECT_EQ(s.extraAddressOffsets[3], c.extraOffsets ? 6u : 0u) << c.name;
     // The grid and the lists read the same whatever the rows.
-    EXPECT_STREQ(s.gridTable.entries[1].easting, "45178") << c.name;
+    EXPECT_STREQ(sectorGridEntry(&s, 1)->easting, "45178") << c.name;
     EXPECT_EQ(item(PC_TVREGION, 1), padded("South", 30)) << c.name;
   }
 }
@@ -412,12 +412,12 @@ TEST_F(SectorDecoderTest, GridTextKeepsEarlierDigits) {
   EXPECT_NE(written.texts[0].a.find("54321~"), std::string::npos);
   for (int variant = 0; variant < 3; variant++) {
     ASSERT_EQ(load(variant), 1) << variant;
-    const GridEntry *g = sector().gridTable.entries;
     for (int i = 0; i < 6; i++) {
-      EXPECT_STREQ(g[i].easting, eastings[i]) << variant << "/" << i;
-      EXPECT_STREQ(g[i].northing, eastings[5 - i]) << variant << "/" << i;
-      EXPECT_STREQ(g[i].latitude, latitudes[i]) << variant << "/" << i;
-      EXPECT_STREQ(g[i].longitude, latitudes[5 - i]) << variant << "/" << i;
+      const GridEntry *g = sectorGridEntry(&sector(), i);
+      EXPECT_STREQ(g->easting, eastings[i]) << variant << "/" << i;
+      EXPECT_STREQ(g->northing, eastings[5 - i]) << variant << "/" << i;
+      EXPECT_STREQ(g->latitude, latitudes[i]) << variant << "/" << i;
+      EXPECT_STREQ(g->longitude, latitudes[5 - i]) << variant << "/" << i;
     }
   }
   // The grid texts are handed out where their rows start.
@@ -431,7 +431,55 @@ TEST_F(SectorDecoderTest, GridTextKeepsEarlierDigits) {
   ctx->altGrid = 1;
   checkCorrectGridDataLoaded(ctx);
   EXPECT_EQ(sector().gridTable.altGrid, 1);
-  EXPECT_STREQ(sector().gridTable.entries[5].easting, "99999");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 5)->easting, "99999");
+}
+
+// Grid entries are decoded when first read: rows read out of order, after
+// another sector was decoded in between, or after the same sector data was
+// read anew from another block, give the values of an in-order read; a row
+// the sector lacks reads empty.
+TEST_F(SectorDecoderTest, GridRowsReadInAnyOrder) {
+  const char *eastings[] = {"00045", "12345", "12399", "12399", "12000", "99999"};
+  const char *latitudes[] = {"0000012", "5123456", "5123400", "5123400", "6000000", "6000001"};
+  tvxw::SectorDatasetDesc desc;
+  for (int variant = 0; variant < 2; variant++) {
+    SectorDesc s = plainSector("AB" + std::to_string(variant) + "  1", "AB1 1");
+    s.records.clear();
+    for (int i = 0; i < 6; i++) {
+      const int k = variant == 0 ? i : 5 - i;
+      SectorRecordDesc r = record(i + 1, 0, 0);
+      r.easting = eastings[k];
+      r.northing = eastings[5 - k];
+      r.latitude = latitudes[k];
+      r.longitude = latitudes[5 - k];
+      s.records.push_back(r);
+    }
+    s.rows.occupancy = s.rows.pct = s.rows.areas = s.rows.latLong = true;
+    desc.sectors.push_back(s);
+  }
+  ASSERT_NO_FATAL_FAILURE(start(desc));
+  struct Step {
+    int number, block;   // sector number made current, block decoded
+    int rows[5];
+  } steps[] = {{0, 0, {4, 1, 5, 0, 4}}, {1, 1, {2, 2, 0, 5, 3}},
+               {1, 0, {5, 3, 1, 0, 2}},   // same sector data, other block
+               {0, 1, {0, 1, 2, 3, 4}}};
+  for (const Step &st : steps) {
+    ASSERT_EQ(loadAs(st.number, st.block), 1) << st.number << "/" << st.block;
+    for (int i : st.rows) {
+      const int k = st.block == 0 ? i : 5 - i;
+      const GridEntry *g = sectorGridEntry(&sector(), i);
+      EXPECT_STREQ(g->easting, eastings[k]) << st.number << "/" << st.block << " row " << i;
+      EXPECT_STREQ(g->northing, eastings[5 - k]) << st.number << "/" << st.block << " row " << i;
+      EXPECT_STREQ(g->latitude, latitudes[k]) << st.number << "/" << st.block << " row " << i;
+      EXPECT_STREQ(g->longitude, latitudes[5 - k]) << st.number << "/" << st.block << " row " << i;
+    }
+    for (int row : {-1, 6, 399}) {
+      const GridEntry *g = sectorGridEntry(&sector(), row);
+      EXPECT_STREQ(g->easting, "") << row;
+      EXPECT_STREQ(g->longitude, "") << row;
+    }
+  }
 }
 
 // A run of 77 empty grid values is counted by "=z": the writer keeps the
@@ -450,7 +498,7 @@ TEST_F(SectorDecoderTest, RunCountBeforeTheGridMarker) {
   ASSERT_NO_FATAL_FAILURE(start(desc));
   EXPECT_NE(written.texts[0].a.find("54321=z~zz~"), std::string::npos) << written.texts[0].a;
   ASSERT_EQ(load(0), 1);
-  EXPECT_STREQ(sector().gridTable.entries[38].easting, "12345");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 38)->easting, "12345");
   EXPECT_EQ(sector().tvRegionIndex[38], 7);
 }
 
@@ -634,7 +682,7 @@ TEST_F(SectorCacheWithBlockETest, FullAfterBasicReadsBlockE) {
   EXPECT_STREQ(sector().sectorName, "MARK");
   EXPECT_EQ(sector().hasBlockE, 1);
   EXPECT_EQ(sector().hasExtraAddressText, 1);
-  EXPECT_STREQ(sector().blockE.text, "XXYYYY~~");
+  EXPECT_STREQ(sectorBlockText(&sector(), 'E'), "XXYYYY~~");
   EXPECT_EQ(ctx->parsedAddressBlock, -1);
   // Decoded by a full request in the first place, the same.
   ASSERT_EQ(load(1, kFull), 1);
@@ -800,11 +848,11 @@ TEST_F(HandWrittenSectorTest, SmallSectorBlock) {
             (std::vector<int>{5, 9, 1, 1, 1, 3, 1, 1, 0, 12, 2, 1, 1, 5, 0}));
   EXPECT_EQ(s.addressOffsets[2], 7u);
   EXPECT_EQ(s.extraAddressOffsets[2], 4u);
-  EXPECT_STREQ(s.gridTable.entries[0].easting, "54321");
-  EXPECT_STREQ(s.gridTable.entries[1].easting, "54329");
-  EXPECT_STREQ(s.gridTable.entries[1].northing, "00001");
-  EXPECT_STREQ(s.gridTable.entries[1].latitude, "7654321");
-  EXPECT_STREQ(s.gridTable.entries[1].longitude, "0000001");
+  EXPECT_STREQ(sectorGridEntry(&s, 0)->easting, "54321");
+  EXPECT_STREQ(sectorGridEntry(&s, 1)->easting, "54329");
+  EXPECT_STREQ(sectorGridEntry(&s, 1)->northing, "00001");
+  EXPECT_STREQ(sectorGridEntry(&s, 1)->latitude, "7654321");
+  EXPECT_STREQ(sectorGridEntry(&s, 1)->longitude, "0000001");
   EXPECT_EQ(ctx->hasSixthDigits, 1);
   EXPECT_EQ(s.hasExtraAddressText, 1);
   EXPECT_EQ(item(PC_DEPLOC, 0), padded("Downley", 35));
@@ -823,6 +871,64 @@ TEST_F(HandWrittenSectorTest, SmallSectorBlock) {
   EXPECT_EQ(aliases(), (std::vector<std::string>{"Booker", "", "Cressex"}));
 }
 
+// The address texts (blocks C and E) are unpacked a stretch at a time:
+// stretches read in any order, across chunk boundaries, give the block's
+// own characters.  A shorter block read into the same buffers afterwards
+// shows nothing of the longer one: a stretch behind its end reads as zeros.
+TEST_F(HandWrittenSectorTest, AddressStretchesUnpackedWhenRead) {
+  const std::string a = "X~0~1~0~0~0~0~0~0~1~2~0~0~";
+  const char *chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string longC, longE;
+  for (int i = 0; i < 300; i++) longC += chars[i % 36];
+  for (int i = 0; i < 400; i++) longE += chars[(i * 7) % 36];
+  ASSERT_NO_FATAL_FAILURE(startWith({blocks({a, kMinimalB, longC, "", longE}),
+                                     blocks({a, kMinimalB, "AAAB", "", "XY~~"})},
+                                    1));
+  struct Stretch {
+    char block;
+    int64_t offset, n;
+    std::string expected;
+  } reads[] = {
+      {'C', 130, 20, longC.substr(130, 20)}, {'C', 3, 70, longC.substr(3, 70)},
+      {'E', 250, 150, longE.substr(250)},    {'C', 0, 300, longC},
+      {'E', 60, 8, longE.substr(60, 8)},     {'C', 296, 4, longC.substr(296)},
+  };
+  auto copyOf = [&](char block, int64_t offset, int64_t n, std::string *out) {
+    TextBuffer copy{};
+    const int got = block == 'C' ? ReadAddrBuff(&copy, offset, n, 0, 0, ctx)
+                                 : ReadAddrBuffExtra(&copy, offset, n, 0, 0, ctx);
+    if (got) *out = std::string(copy.text, static_cast<size_t>(n));
+    freeBuffer(&copy);
+    return got;
+  };
+  ASSERT_EQ(load(0), 1);
+  for (const Stretch &r : reads) {
+    std::string got;
+    ASSERT_EQ(copyOf(r.block, r.offset, r.n, &got), 1) << r.block << r.offset;
+    EXPECT_EQ(got, r.expected) << r.block << r.offset;
+  }
+  EXPECT_EQ(std::string(sectorBlockText(&sector(), 'C')), longC);
+  EXPECT_EQ(std::string(sectorBlockText(&sector(), 'E')), longE);
+
+  ASSERT_EQ(load(1), 1);
+  ASSERT_GE(sector().blockC.capacity, 300);
+  const Stretch shortReads[] = {
+      {'C', 2, 6, std::string("AB") + std::string(4, '\0')},
+      {'C', 8, 6, std::string(6, '\0')},
+      {'E', 1, 5, std::string("Y~~") + std::string(2, '\0')},
+      {'E', 10, 10, std::string(10, '\0')},
+  };
+  for (const Stretch &r : shortReads) {
+    std::string got;
+    ASSERT_EQ(copyOf(r.block, r.offset, r.n, &got), 1) << r.block << r.offset;
+    EXPECT_EQ(got, r.expected) << r.block << r.offset;
+  }
+  EXPECT_STREQ(sectorBlockText(&sector(), 'C'), "AAAB");
+  EXPECT_STREQ(sectorBlockText(&sector(), 'E'), "XY~~");
+  std::string none;
+  EXPECT_EQ(copyOf('C', 0, sector().blockC.capacity + 1, &none), 0);
+}
+
 // Values of more characters than the template are held to it; a lone 'z'
 // counting a run of empty values is no marker.
 TEST_F(HandWrittenSectorTest, GridValuesStayInTheirTemplates) {
@@ -832,14 +938,14 @@ TEST_F(HandWrittenSectorTest, GridValuesStayInTheirTemplates) {
                      b, "", "", ""}),
              blocks({"AA1 2~0~39~0~0~0~0~0~0~1=z~zz~0~7H~", b, "", "", ""})}));
   ASSERT_EQ(load(0), 1);
-  EXPECT_STREQ(sector().gridTable.entries[0].easting, "54321");
-  EXPECT_STREQ(sector().gridTable.entries[0].northing, "45678");
-  EXPECT_STREQ(sector().gridTable.entries[0].latitude, "7654321");
-  EXPECT_STREQ(sector().gridTable.entries[0].longitude, "1234567");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 0)->easting, "54321");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 0)->northing, "45678");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 0)->latitude, "7654321");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 0)->longitude, "1234567");
   EXPECT_EQ(sector().tvRegionIndex[0], 4);
   ASSERT_EQ(load(1), 1);
-  EXPECT_STREQ(sector().gridTable.entries[0].easting, "00001");
-  EXPECT_STREQ(sector().gridTable.entries[38].northing, "00000");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 0)->easting, "00001");
+  EXPECT_STREQ(sectorGridEntry(&sector(), 38)->northing, "00000");
   EXPECT_EQ(sector().tvRegionIndex[38], 7);
 }
 
