@@ -178,9 +178,16 @@ char *Capitalise(char *text, int length) {
   // A text that ends inside the field is rewritten where it stands: the
   // rest of the field becomes terminators, and the rewrite reads nothing
   // past the text's end.
-  if (const void *end = std::memchr(text, '\0', len)) {
-    const size_t n = static_cast<size_t>(static_cast<const char *>(end) - text);
-    std::memset(text + n, 0, len - n);
+  const void *end = std::memchr(text, '\0', len);
+  const size_t n = end ? static_cast<size_t>(static_cast<const char *>(end) - text) : len;
+  if (n < len) std::memset(text + n, 0, len - n);
+  return CapitaliseText(text, static_cast<int>(n), length);
+}
+
+char *CapitaliseText(char *text, int textLength, int length) {
+  if (length <= 0 || textLength <= 0) return text;
+  const size_t len = static_cast<size_t>(length);
+  if (textLength < length) {
     capitaliseBuffer(text, len);
     return text;
   }
@@ -194,7 +201,7 @@ char *Capitalise(char *text, int length) {
     heapBuf.resize(len + 1);
     buf = heapBuf.data();
   }
-  std::strncpy(buf, text, len);  // stops at the text's terminator, NUL-fills the rest
+  std::memcpy(buf, text, len);
   buf[len] = '\0';
   capitaliseBuffer(buf, len);
   std::memcpy(text, buf, len);

@@ -17,6 +17,13 @@ extern "C" {
 // 10240 characters); a length of 0 or less changes nothing.  Returns text.
 char *Capitalise(char *text, int length);
 
+// Capitalise for a field whose text length is known: `text` holds
+// `textLength` characters (0 < textLength <= length), followed by a
+// terminator when textLength < length.  The text comes out as Capitalise
+// leaves it; the bytes after its terminator are neither read nor written.
+// Returns text.
+char *CapitaliseText(char *text, int textLength, int length);
+
 // Puts the fixed abbreviations and numerals of a capitalised, terminated
 // text back into capitals, in place; every replacement keeps the length.
 void adjustForSpecials(char *text);

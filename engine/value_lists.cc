@@ -7,6 +7,11 @@
 //           digits        street lists: digits + P without its leading digits
 //           N$[M|]text    P[0..N) + text + last M of P (also M|[N$]text)
 //           other         as it stands
+//
+// Decoded entries of a list, one heap block (grown as decoding goes on):
+//     PcEntries | u32 offsets[count] | running value (width + 1) | texts
+// offsets[i] is where entry i's text (terminated) starts among the texts;
+// a repeat shares the text of the entry before.
 #include "value_lists.h"
 
 #include <algorithm>
@@ -62,6 +67,14 @@ const char thDesc[TVX_TH_DESC_SLOTS][TVX_TH_DESC_WIDTH] = {
 
 }  // extern "C"
 
+// The header of a list's decoded entries (layout above).  The block moves
+// when it grows, so entries are found by offset, never kept as pointers.
+struct PcEntries {
+  size_t capacity;       // bytes of room for texts
+  size_t used;           // bytes of it in use
+  size_t runningLength;  // the running value's length
+};
+
 namespace {
 
 struct ListSetup {
@@ -116,6 +129,9 @@ const ListSetup kLists[] = {
 
 const int kAddressLists[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
                              PC_JUSTBUILT,    PC_ALIAS1,     PC_ALIAS2,   PC_ALIAS3};
+// Read entry by entry for every address of a postcode: decoded when bound.
+const int kDecodedOnBind[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
+                              PC_JUSTBUILT};
 const int kBasicLists[] = {PC_DEPSTREET, PC_STREET, PC_DBLDEPLOC, PC_DEPLOC,
                            PC_TOWN,      PC_COUNTY, PC_COUNTYABBR};
 
@@ -279,14 +295,138 @@ void noteStart(PcContext *list, LookupContext *ctx) {
   list->start = 0;
 }
 
-// A list's entries live in one allocation: the array of `count` pointers
-// followed by the entries' texts, each with its terminator (one malloc and
-// one free per list rather than one per entry: a sector's lists hold
-// thousands of entries, and a request that moves to another sector decodes
-// them all again).
+// A list's entries live in one allocation (one malloc and one free per
+// list rather than one per entry: a sector's lists hold thousands of
+// entries, and a request that moves to another sector decodes them again).
 void freeEntries(PcContext *list) {
   std::free(list->entries);
   list->entries = nullptr;
+  list->ready = 0;
+}
+
+uint32_t *offsetsOf(PcEntries *e) { return reinterpret_cast<uint32_t *>(e + 1); }
+char *runningOf(PcEntries *e, size_t count) { return reinterpret_cast<char *>(offsetsOf(e) + count); }
+char *textsOf(PcEntries *e, size_t count, size_t width) { return runningOf(e, count) + width + 1; }
+
+size_t blockSize(size_t count, size_t width, size_t capacity) {
+  return sizeof(PcEntries) + count * sizeof(uint32_t) + width + 1 + capacity;
+}
+
+// Passes over n values of the stream, exactly as reading them would; runs
+// of pending empty values are passed over whole.
+void skipValues(long n, const char **pos, int16_t *pending) {
+  char none[1];
+  while (n > 0) {
+    if (*pending > 0) {
+      const long take = n < *pending ? n : *pending;
+      *pending = static_cast<int16_t>(*pending - take);
+      n -= take;
+      continue;
+    }
+    ReadString(none, 0, pos, pending);
+    n--;
+  }
+}
+
+// Decodes entries list->ready .. last (last < count) from the stream at
+// (*pos, *pending), which stands where entry `ready` begins (the list's
+// first value when nothing is decoded yet); the stream is left behind
+// entry `last`.  False when the entries cannot be held: they are then
+// released, and the stream still ends behind entry `last`.
+bool decodeEntries(PcContext *list, long last, const char **pos, int16_t *pending) {
+  const size_t w = list->width;
+  const size_t count = list->count;
+  // The coded value: on the stack for the usual widths, in a buffer kept
+  // from call to call for the alias lists (10 kB wide).
+  char small[kStackWidth + 1];
+  static thread_local std::vector<char> large;
+  char *coded = small;
+  if (w > static_cast<size_t>(kStackWidth)) {
+    if (large.size() < w + 1) large.resize(w + 1);
+    coded = large.data();
+  }
+  long i = list->ready;
+  PcEntries *e = list->entries;
+  if (!e) {
+    i = 0;
+    const size_t capacity = std::max<size_t>(512, 16 * static_cast<size_t>(last + 1));
+    e = static_cast<PcEntries *>(std::malloc(blockSize(count, w, capacity)));
+    if (!e) {
+      skipValues(last + 1, pos, pending);
+      return false;
+    }
+    e->capacity = capacity;
+    e->used = 0;
+    e->runningLength = 0;
+    list->entries = e;
+    list->ready = 0;
+    list->lastMarked = 0;
+  }
+  uint32_t *offsets = offsetsOf(e);
+  char *running = runningOf(e, count);
+  // Stores the running value as entry k.  A stored text is the running
+  // value, or its rest with a street type: at most 12 characters more,
+  // held to the width.
+  auto store = [&](long k) {
+    const size_t room = std::min(w, e->runningLength + TVX_TH_DESC_WIDTH) + 1;
+    if (e->used + room > e->capacity) {
+      const size_t capacity = std::max(2 * e->capacity, e->used + room);
+      auto *grown = static_cast<PcEntries *>(std::realloc(e, blockSize(count, w, capacity)));
+      if (!grown) return false;
+      e = grown;
+      e->capacity = capacity;
+      list->entries = e;
+      offsets = offsetsOf(e);
+      running = runningOf(e, count);
+    }
+    char *texts = textsOf(e, count, w);
+    offsets[k] = static_cast<uint32_t>(e->used);
+    e->used += storedText(list, texts + e->used, running, e->runningLength) + 1;
+    return true;
+  };
+  bool held = true;
+  if (i == 0) {
+    // The first value stands as it is.
+    ReadString(running, static_cast<int>(w), pos, pending);
+    e->runningLength = std::strlen(running);
+    held = store(0);
+    i = 1;
+  }
+  const bool keep = list->keepPrevious, thoroughfare = list->thoroughfare,
+             marker = list->blankMarker;
+  for (; held && i <= last; i++) {
+    // An empty value that leaves the running value as it is (a repeat in a
+    // keepPrevious list, most entries of the per-postcode lists are; another
+    // empty entry after an empty one in the other lists) gives the stored
+    // text of the entry before, which the new entry shares.  A repeat of a
+    // marked literal is not marked and may be expanded, so it is stored on
+    // its own.
+    const bool emptyKeeps = keep ? !list->lastMarked : e->runningLength == 0;
+    if (emptyKeeps && *pending > 0) {
+      // A run of empty values owed by a terminator, taken whole.
+      const long take = std::min<long>(*pending, last - i + 1);
+      for (long k = 0; k < take; k++) offsets[i + k] = offsets[i - 1];
+      *pending = static_cast<int16_t>(*pending - take);
+      list->lastMarked = 0;
+      i += take - 1;
+      continue;
+    }
+    ReadString(coded, static_cast<int>(w), pos, pending);
+    if (!*coded && emptyKeeps) {
+      offsets[i] = offsets[i - 1];
+      list->lastMarked = 0;
+      continue;
+    }
+    list->lastMarked = decodeInPlace(running, e->runningLength, coded, keep, thoroughfare, marker, w);
+    held = store(i);
+  }
+  if (!held) {
+    skipValues(last - i + 1, pos, pending);
+    freeEntries(list);
+    return false;
+  }
+  list->ready = static_cast<uint16_t>(last + 1);
+  return true;
 }
 
 void freeSome(SectorData *sector, const int *slots, size_t n) {
@@ -320,6 +460,7 @@ void initContexts(SectorData *sector, LookupContext *) {
     list.blankMarker = s.blank;
     list.thoroughfare = s.thoroughfare;
   }
+  for (int slot : kDecodedOnBind) sector->valueLists[slot].decodeOnBind = 1;
 }
 
 int addValue(char **entries, long i, const char *text) {
@@ -346,63 +487,13 @@ const char *getThoroughFareType(PcContext *list, char *out, const char *value) {
 }
 
 void readIntoArray(PcContext *list, int count, LookupContext *ctx) {
-  const int width = list->width;
-  const size_t w = static_cast<size_t>(width);
-  // Working values: the running value and the coded value, each `width`
-  // characters and a terminator; on the stack for the usual widths, on the
-  // heap for the alias lists.
-  char small[2][kStackWidth + 1];
-  // Kept from call to call: the alias lists are 10 kB wide, and zeroing a
-  // fresh area for each of them cost more than decoding them.
-  static thread_local std::vector<char> large;
-  char *running = small[0], *coded = small[1];
-  if (width > kStackWidth) {
-    if (large.size() < 2 * (w + 1)) large.resize(2 * (w + 1));
-    running = large.data();
-    coded = running + w + 1;
-  }
   if (count < 0) count = 0;
   freeEntries(list);
   list->lastMarked = 0;
   list->count = static_cast<uint16_t>(count);
-  ReadString(running, width, &ctx->streamPos, &ctx->pending);
-  if (count == 0) return;
-  size_t length = std::strlen(running);
-  // The texts are gathered first (each entry's start in `starts`), then laid
-  // out after the pointer array; the gathering space is kept for the next
-  // list.  Each entry takes at most width + 1 bytes, so room for one more is
-  // made before it is written.
-  static thread_local std::vector<char> texts;
-  static thread_local std::vector<size_t> starts;
-  size_t used = 0;
-  starts.resize(static_cast<size_t>(count));
-  auto store = [&](int i) {
-    if (texts.size() < used + w + 1) texts.resize(std::max(2 * texts.size(), used + w + 1));
-    starts[static_cast<size_t>(i)] = used;
-    used += storedText(list, texts.data() + used, running, length) + 1;
-  };
-  store(0);
-  const bool keep = list->keepPrevious, thoroughfare = list->thoroughfare,
-             marker = list->blankMarker;
-  for (int i = 1; i < count; i++) {
-    ReadString(coded, width, &ctx->streamPos, &ctx->pending);
-    if (!*coded && keep && !list->lastMarked) {
-      // A repeat (most entries of the per-postcode lists are): the running
-      // value and so the stored text are those of the entry before, which
-      // the new entry shares.  A repeat of a marked literal is not marked
-      // and may be expanded, so it is stored on its own.
-      starts[static_cast<size_t>(i)] = starts[static_cast<size_t>(i) - 1];
-      continue;
-    }
-    list->lastMarked = decodeInPlace(running, length, coded, keep, thoroughfare, marker, w);
-    store(i);
-  }
-  const size_t pointers = static_cast<size_t>(count) * sizeof(char *);
-  char *block = static_cast<char *>(std::malloc(pointers + used));
-  if (!block) return;
-  list->entries = reinterpret_cast<char **>(block);
-  std::memcpy(block + pointers, texts.data(), used);
-  for (int i = 0; i < count; i++) list->entries[i] = block + pointers + starts[static_cast<size_t>(i)];
+  // A list of no entries still takes its first value.
+  if (count == 0) skipValues(1, &ctx->streamPos, &ctx->pending);
+  else decodeEntries(list, count - 1, &ctx->streamPos, &ctx->pending);
 }
 
 int setPcContext(PcContext *list, int count, LookupContext *ctx) {
@@ -414,7 +505,15 @@ int setPcContext(PcContext *list, int count, LookupContext *ctx) {
     count = 0;
   }
   noteStart(list, ctx);
-  readIntoArray(list, count, ctx);
+  list->lastMarked = 0;
+  list->count = static_cast<uint16_t>(count);
+  // The values are passed over now and decoded when first read, or decoded
+  // now; either way the stream ends behind them.  A list of no entries
+  // still takes its first value.
+  if (count == 0) skipValues(1, &ctx->streamPos, &ctx->pending);
+  else if (list->decodeOnBind && list->start >= 0)
+    decodeEntries(list, count - 1, &ctx->streamPos, &ctx->pending);
+  else skipValues(count, &ctx->streamPos, &ctx->pending);
   return count;
 }
 
@@ -432,6 +531,25 @@ void rereadPcContextItem(PcContext *list, LookupContext *ctx) {
   ctx->pending = savedPending;
 }
 
+const char *pcContextEntry(PcContext *list, long i) {
+  if (!list || list->start < 0 || i < 0 || i >= list->count) return nullptr;
+  if (!list->entries || i >= list->ready) {
+    // Decoding goes on from where it stopped, or from the list's start.
+    const TextBuffer *source = list->source;
+    if (!source || !source->text) return nullptr;
+    const bool started = list->entries != nullptr;
+    const int64_t at = started ? list->next : list->start;
+    int16_t pending = started ? list->nextPending : list->startPending;
+    if (at < 0 || at > source->capacity) return nullptr;
+    const char *pos = source->text + at;
+    if (!decodeEntries(list, i, &pos, &pending)) return nullptr;
+    list->next = pos - source->text;
+    list->nextPending = pending;
+  }
+  PcEntries *e = list->entries;
+  return textsOf(e, list->count, list->width) + offsetsOf(e)[i];
+}
+
 void processRetval(char *out, PcContext *list, LookupContext *ctx) {
   const int width = list->width;
   const int from = list->capitaliseFrom;
@@ -440,17 +558,25 @@ void processRetval(char *out, PcContext *list, LookupContext *ctx) {
 }
 
 void getPcContextItem(char *out, long i, PcContext *list, LookupContext *ctx) {
-  if (list->start < 0) {
+  const char *entry = pcContextEntry(list, i);
+  if (!entry) {
     blankField(out, list, ctx);
     return;
   }
-  if (!list->entries) rereadPcContextItem(list, ctx);
-  if (!list->entries || i < 0 || i >= list->count || !list->entries[i]) {
-    blankField(out, list, ctx);
-    return;
+  // What copying the entry into the field (terminators after it) and
+  // processRetval give, without passing over the field more than once:
+  // the entry's length is known, so the text is capitalised where it
+  // stands and the rest of the field is filled once.
+  const size_t width = list->width;
+  size_t n = std::strlen(entry);
+  if (n > width) n = width;
+  std::memcpy(out, entry, n);
+  const int from = list->capitaliseFrom;
+  if (!ctx->searchMode && from >= 0 && static_cast<size_t>(from) < n) {
+    if (n < width) out[n] = '\0';
+    CapitaliseText(out + from, static_cast<int>(n) - from, static_cast<int>(width) - from);
   }
-  std::strncpy(out, list->entries[i], list->width);
-  processRetval(out, list, ctx);
+  std::memset(out + n, ctx->rawValues ? 0 : ' ', width - n);
 }
 
 void freePcContextMemory(PcContext *list) {

@@ -85,6 +85,16 @@ enum PcList {
 // (and moves) cannot leave it pointing at freed memory.  Lists bound in one
 // of the sector's own blocks refer to that block; lists bound anywhere else
 // keep a copy of the text from their start on (`ownText`).
+//
+// Binding only passes over the list's values; its entries are decoded on
+// first read, from the start up to the entry asked for, and kept: a later
+// read of an entry further on goes on from where the decoding stopped
+// (`next`, `nextPending`, and the running value kept with the entries).
+// Most lists of a sector are read at one entry per lookup, if at all.  The
+// premises lists and justbuilt are read entry by entry for every address of
+// a postcode, so they are decoded whole when bound (`decodeOnBind`), which
+// spares passing over their values twice.
+struct PcEntries;
 typedef struct PcContext {
   int64_t start;               // offset of the first coded value in source; -1 unbound
   uint16_t count;
@@ -94,8 +104,12 @@ typedef struct PcContext {
   int countInStream;           // the count is the stream value in front of the list
   int blankMarker;             // a leading blank marks a literal value
   int lastMarked;              // the value just decoded was a marked literal
-  char **entries;              // count strings in one heap block (a repeat may share the
-                               // text of the entry before); none unbound, released or count 0
+  int decodeOnBind;            // decoded whole when bound, not on first read
+  struct PcEntries *entries;   // the entries decoded so far, in one heap block; none
+                               // before the first read, after release, or for count 0
+  uint16_t ready;              // entries decoded so far (0 without `entries`)
+  int16_t nextPending;         // the stream's pending empty values at `next`
+  int64_t next;                // offset in source of the next coded value to decode
   int16_t capitaliseFrom;      // -1 never; n: capitalise from character n on
   uint16_t width;              // characters a returned value fills
   const TextBuffer *source;    // the buffer start counts in
@@ -111,13 +125,14 @@ extern const char thDesc[TVX_TH_DESC_SLOTS][TVX_TH_DESC_WIDTH];
 // Sets up the 40 descriptors of a new sector (all unbound).
 void initContexts(struct SectorData *sector, LookupContext *ctx);
 
-// Binds `list` at the stream's current position and decodes it whole; the
-// count is `count` unless the list reads its own from the stream.  The
-// stream is left behind the list's last value.  Returns the count.
+// Binds `list` at the stream's current position; the count is `count`
+// unless the list reads its own from the stream.  The stream is left behind
+// the list's last value; the entries are decoded when first read.  Returns
+// the count.
 int setPcContext(PcContext *list, int count, LookupContext *ctx);
 
 // Writes entry i of `list` into the record field `out`: exactly `width`
-// bytes, capitalised and blank-padded by processRetval.  An unbound list,
+// bytes, capitalised and blank-padded as processRetval does.  An unbound list,
 // or an index outside the list, gives a blank field (an empty one while
 // the raw-value switch is on).
 void getPcContextItem(char *out, long i, PcContext *list, LookupContext *ctx);
@@ -138,8 +153,14 @@ int GetSimilar(char *previous, const char *coded, int keep, int thoroughfare, in
 // `out` (room for width + 1 bytes) holding the street-expanded value.
 const char *getThoroughFareType(PcContext *list, char *out, const char *value);
 
-// Decodes `count` entries of `list` from the context's stream.
+// Decodes `count` entries of `list` from the context's stream, all at once.
 void readIntoArray(PcContext *list, int count, LookupContext *ctx);
+
+// Entry i of a bound list as stored (before capitalisation and padding),
+// decoded as far as needed; valid until the list is next decoded further,
+// released or bound again.  None for an unbound list, an index outside the
+// list, or a list whose entries cannot be held.
+const char *pcContextEntry(PcContext *list, long i);
 
 // entries[i] = a heap copy of text; 1, or 0 when it cannot be allocated.
 int addValue(char **entries, long i, const char *text);

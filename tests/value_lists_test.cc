@@ -42,10 +42,15 @@ struct ListFixture {
     getPcContextItem(out.data(), i, list(id), ctx);
     return std::string(out.data(), list(id)->width);
   }
+  // The list's entries as stored, decoded through the list's own reader.
   std::vector<std::string> entries(PcList id) {
     std::vector<std::string> out;
     PcContext *l = list(id);
-    for (int i = 0; i < l->count && l->entries; i++) out.push_back(l->entries[i]);
+    for (int i = 0; i < l->count; i++) {
+      const char *e = pcContextEntry(l, i);
+      if (!e) break;
+      out.push_back(e);
+    }
     return out;
   }
 };
@@ -220,6 +225,62 @@ TEST(ValueLists, BindingDecodesListsWrittenByHand) {
   }
 }
 
+// Entries are decoded on first read, as far as the entry asked for; a read
+// further on goes on from there (the running value, a marked literal just
+// decoded and the empty values still owed by a terminator carry over), a
+// read of an earlier entry takes what is held.  Every order gives the same
+// entries as a decode from the start.
+TEST(ValueLists, EntriesReadInAnyOrder) {
+  struct Row {
+    PcList id;
+    const char *text;
+    int count;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {PC_STREET, "3~OLD~ 12 ACACIA~~", 0, {"OLD", "12 ACACIA", " ACACIA GARDENS"}},
+      {PC_BUILDING, "A>B~~4$C=0D~", 7, {"A", "A", "A", "B", "B", "BC", "BC"}},
+      {PC_ORGANISATION, "A>B~~4$C=0D~", 7, {"A", "", "", "B", "", "C", ""}},
+      {PC_BUILDING, "ROSE COTTAGE~~~ 12 X~~5$PLACE~", 6,
+       {"ROSE COTTAGE", "ROSE COTTAGE", "ROSE COTTAGE", "12 X", "12 X", "12 XPLACE"}},
+  };
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5, 6}, {6, 0, 3}, {1, 2, 0, 5, 3, 6, 4}, {2, 5}, {4, 1, 6}};
+  for (const Row &r : rows)
+    for (size_t o = 0; o < orders.size(); o++) {
+      ListFixture f;
+      f.bind(r.id, r.text, r.count);
+      const std::string what = std::string(r.text) + " order " + std::to_string(o);
+      for (int i : orders[o]) {
+        if (i >= static_cast<int>(r.expected.size())) continue;
+        const char *e = pcContextEntry(f.list(r.id), i);
+        ASSERT_NE(e, nullptr) << what << " entry " << i;
+        EXPECT_EQ(e, r.expected[static_cast<size_t>(i)]) << what << " entry " << i;
+      }
+      EXPECT_EQ(f.entries(r.id), r.expected) << what;
+      EXPECT_EQ(pcContextEntry(f.list(r.id), static_cast<long>(r.expected.size())), nullptr) << what;
+      EXPECT_EQ(pcContextEntry(f.list(r.id), -1), nullptr) << what;
+    }
+}
+
+// A list read part of the way and then bound again, or released, decodes
+// its new place (or its own start again) from the first entry.
+TEST(ValueLists, PartlyReadListsStartAfreshWhenBoundOrReleased) {
+  ListFixture f;
+  f.bind(PC_BUILDING, "ROSE COTTAGE~~5$PLACE~", 3);
+  EXPECT_STREQ(pcContextEntry(f.list(PC_BUILDING), 0), "ROSE COTTAGE");
+  f.bind(PC_BUILDING, "OAK HOUSE~4$LODGE~~", 3);
+  EXPECT_EQ(f.entries(PC_BUILDING), (std::vector<std::string>{"OAK HOUSE", "OAK LODGE", "OAK LODGE"}));
+  f.bind(PC_BUILDING, "ROSE COTTAGE~~5$PLACE~", 3);
+  EXPECT_STREQ(pcContextEntry(f.list(PC_BUILDING), 1), "ROSE COTTAGE");
+  freePcContextMemory(f.list(PC_BUILDING));
+  EXPECT_EQ(f.list(PC_BUILDING)->ready, 0);
+  EXPECT_STREQ(pcContextEntry(f.list(PC_BUILDING), 2), "ROSE PLACE");
+  EXPECT_STREQ(pcContextEntry(f.list(PC_BUILDING), 0), "ROSE COTTAGE");
+  // Unbound, nothing is read.
+  unbindPcContext(f.list(PC_BUILDING));
+  EXPECT_EQ(pcContextEntry(f.list(PC_BUILDING), 0), nullptr);
+}
+
 TEST(ValueLists, ReadOutCapitalisesAndPads) {
   ListFixture f;
   f.bind(PC_WARD, "1~E05001HIGH WYCOMBE NORTH~");
@@ -312,8 +373,12 @@ TEST(ValueLists, ListsKeepTheirPlaceWhenTheTextGoesOrMoves) {
 TEST(ValueLists, FreeingByKind) {
   ListFixture f;
   const PcList lists[] = {PC_STREET, PC_TOWN, PC_BUILDING, PC_ALIAS1, PC_WARD, PC_SOALOWER};
+  // Each list is bound and read, so that it holds its entries.
   auto bindAll = [&] {
-    for (PcList id : lists) f.bind(id, f.list(id)->countInStream ? "1~A~" : "A~", 1);
+    for (PcList id : lists) {
+      f.bind(id, f.list(id)->countInStream ? "1~A~" : "A~", 1);
+      f.item(id, 0);
+    }
   };
   auto held = [&] {
     std::vector<PcList> out;
