@@ -529,13 +529,14 @@ void noteAddressRange(SectorData *sector, int row, LookupContext *ctx) {
   range[TVX_RANGE_OFFSET] = range[TVX_RANGE_LENGTH] = 0;
   range[TVX_RANGE_EXTRA_OFFSET] = range[TVX_RANGE_EXTRA_LENGTH] = 0;
   if (sector->addressOffsets) {
-    const uint64_t from = sector->addressOffsets[row], to = sector->addressOffsets[row + 1];
+    const uint64_t from = sectorAddressOffset(sector, 0, row);
+    const uint64_t to = sectorAddressOffset(sector, 0, row + 1);
     range[TVX_RANGE_OFFSET] = from;
     range[TVX_RANGE_LENGTH] = to >= from ? to - from : 0;
   }
   if (sector->extraAddressOffsets) {
-    const uint64_t from = sector->extraAddressOffsets[row],
-                   to = sector->extraAddressOffsets[row + 1];
+    const uint64_t from = sectorAddressOffset(sector, 1, row);
+    const uint64_t to = sectorAddressOffset(sector, 1, row + 1);
     range[TVX_RANGE_EXTRA_OFFSET] = from;
     range[TVX_RANGE_EXTRA_LENGTH] = to >= from ? to - from : 0;
   }
@@ -553,26 +554,26 @@ int currentRow(LookupContext *ctx) {
 // and its delivery points.
 void noteRow(SectorData *sector, int row, LookupContext *ctx) {
   uint16_t *r = ctx->row;
-  r[TVX_ROW_STREET] = sector->streetIndex[row];
-  r[TVX_ROW_LOCALITY] = sector->localityIndex[row];
-  r[TVX_ROW_WARD] = sector->wardIndex[row];
-  r[TVX_ROW_NHS] = sector->nhsIndex[row];
-  r[TVX_ROW_CONSTITUENCY] = sector->constituencyIndex[row];
-  r[TVX_ROW_TVREGION] = sector->tvRegionIndex[row];
-  r[TVX_ROW_CENSUS] = sector->censusIndex[row];
-  r[TVX_ROW_PCT] = sector->pctIndex[row];
-  r[TVX_ROW_EER] = sector->eerIndex[row];
-  r[TVX_ROW_URBANRURAL] = sector->urbanRuralIndex[row];
-  r[TVX_ROW_LEA] = sector->leaIndex[row];
-  r[TVX_ROW_LAUA] = sector->lauaIndex[row];
-  r[TVX_ROW_WARDCODE9] = sector->wardCode9Index[row];
-  r[TVX_ROW_PCTCODE9] = sector->pctCode9Index[row];
-  r[TVX_ROW_CONSTITUENCYCODE9] = sector->constituencyCode9Index[row];
-  r[TVX_ROW_EERCODE9] = sector->eerCode9Index[row];
-  r[TVX_ROW_AUTHORITYCODE9] = sector->authorityCode9Index[row];
-  r[TVX_ROW_SUBCOUNTRY] = sector->subCountryIndex[row];
+  r[TVX_ROW_STREET] = sectorColumn(sector, COL_STREET, row);
+  r[TVX_ROW_LOCALITY] = sectorColumn(sector, COL_LOCALITY, row);
+  r[TVX_ROW_WARD] = sectorColumn(sector, COL_WARD, row);
+  r[TVX_ROW_NHS] = sectorColumn(sector, COL_NHS, row);
+  r[TVX_ROW_CONSTITUENCY] = sectorColumn(sector, COL_CONSTITUENCY, row);
+  r[TVX_ROW_TVREGION] = sectorColumn(sector, COL_TV_REGION, row);
+  r[TVX_ROW_CENSUS] = sectorColumn(sector, COL_CENSUS, row);
+  r[TVX_ROW_PCT] = sectorColumn(sector, COL_PCT, row);
+  r[TVX_ROW_EER] = sectorColumn(sector, COL_EER, row);
+  r[TVX_ROW_URBANRURAL] = sectorColumn(sector, COL_URBAN_RURAL, row);
+  r[TVX_ROW_LEA] = sectorColumn(sector, COL_LEA, row);
+  r[TVX_ROW_LAUA] = sectorColumn(sector, COL_LAUA, row);
+  r[TVX_ROW_WARDCODE9] = sectorColumn(sector, COL_WARD_CODE9, row);
+  r[TVX_ROW_PCTCODE9] = sectorColumn(sector, COL_PCT_CODE9, row);
+  r[TVX_ROW_CONSTITUENCYCODE9] = sectorColumn(sector, COL_CONSTITUENCY_CODE9, row);
+  r[TVX_ROW_EERCODE9] = sectorColumn(sector, COL_EER_CODE9, row);
+  r[TVX_ROW_AUTHORITYCODE9] = sectorColumn(sector, COL_AUTHORITY_CODE9, row);
+  r[TVX_ROW_SUBCOUNTRY] = sectorColumn(sector, COL_SUB_COUNTRY, row);
   noteAddressRange(sector, row, ctx);
-  sector->currentDeliveryPoints = sector->deliveryPoints[row];
+  sector->currentDeliveryPoints = sectorColumn(sector, COL_DELIVERY_POINTS, row);
 }
 
 // The row's grid entry, decoded by the sector decoder on first read.
@@ -689,7 +690,7 @@ long GetLocationInfo(long length, LookupContext *ctx) {
     readOut(locField(ctx, LOC_NHSCODE_OFF), s, PC_NHS, r[TVX_ROW_NHS], ctx);
     readOut(locField(ctx, LOC_NHSREGIONCODE_OFF), s, PC_NHSREGION, r[TVX_ROW_NHS], ctx);
   }
-  fillDeliveryPoints(s->deliveryPoints[row], ctx);
+  fillDeliveryPoints(sectorColumn(s, COL_DELIVERY_POINTS, row), ctx);
   if (full) {
     readOut(locField(ctx, LOC_CONSTITUENCY_OFF), s, PC_CONSTITUENCY, r[TVX_ROW_CONSTITUENCY], ctx);
     readOut(locField(ctx, LOC_TVREGION_OFF), s, PC_TVREGION, r[TVX_ROW_TVREGION], ctx);
@@ -719,8 +720,9 @@ long GetLocationInfo(long length, LookupContext *ctx) {
     blankDescriptions(censusFields(0, ctx));
     getCensusCodeDescriptions(0, ctx);
   }
-  *locField(ctx, LOC_OCCUPANCYTYPE_OFF) = static_cast<char>('0' + s->occupancyType[row]);
-  *locField(ctx, LOC_ADDRESSTYPE_OFF) = static_cast<char>('0' + s->addressType[row]);
+  *locField(ctx, LOC_OCCUPANCYTYPE_OFF) =
+      static_cast<char>('0' + sectorColumn(s, COL_OCCUPANCY_TYPE, row));
+  *locField(ctx, LOC_ADDRESSTYPE_OFF) = static_cast<char>('0' + sectorColumn(s, COL_ADDRESS_TYPE, row));
   if (!full) return 0;
 
   readOut(locField(ctx, LOC_PCTCODE_OFF), s, PC_PCT, r[TVX_ROW_PCT], ctx);
@@ -741,7 +743,7 @@ long GetLocationInfo(long length, LookupContext *ctx) {
   char *sixth = locField(ctx, LOC_GRIDE6THDIGIT_OFF);
   if (ctx->sixthDigitsInUse) {
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%02d", s->sixthDigits[row]);
+    std::snprintf(digits, sizeof digits, "%02d", sectorColumn(s, COL_SIXTH_DIGITS, row));
     sixth[0] = digits[0];
     sixth[1] = digits[1];
   } else {
@@ -781,7 +783,7 @@ void GetSearchLocationFields(uint32_t typeMask, LookupContext *ctx) {
     readOut(locField(ctx, LOC_STREET_OFF), s, PC_STREET, street, ctx);
     readOut(locField(ctx, LOC_DEPSTREET_OFF), s, PC_DEPSTREET, street, ctx);
   }
-  fillDeliveryPoints(s->deliveryPoints[row], ctx);
+  fillDeliveryPoints(sectorColumn(s, COL_DELIVERY_POINTS, row), ctx);
 }
 
 }  // extern "C"

@@ -48,12 +48,12 @@ uint32_t clauseTypes(const LookupContext *ctx) {
 
 // The postcode at `row` of the decoded sector, in its written form and
 // blank-padded, into the location buffer's postcode field.
-void writePostcode(const SectorData *s, int row, LookupContext *ctx) {
+void writePostcode(SectorData *s, int row, LookupContext *ctx) {
   char *postcode = ctx->locationBuffer + (LOC_POSTCODE_OFF - REC_VLI_WIDTH);
   std::memset(postcode, 0, LOC_POSTCODE_W);
   const size_t n = strnlen(s->sectorName, kSectorTextLength);
   std::memcpy(postcode, s->sectorName, n);
-  GetUnitFromInt(postcode + 4, s->unitNumbers[row]);
+  GetUnitFromInt(postcode + 4, sectorColumn(s, COL_UNIT_NUMBERS, row));
 }
 
 // The inward code of the postcode field (its fifth to seventh characters)
@@ -118,7 +118,7 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
       ss->needSector = 1;
       return 0;
     }
-    const SectorData *s = ctx->sector;
+    SectorData *s = ctx->sector;
     const int positions = std::min<int>(s->recordCount, TVX_SECTOR_RECORDS);
     int u = ss->unitPosition < 0 ? 0 : ss->unitPosition;
     while (u < positions && !testBit(ss->sectorMask, u)) u++;
@@ -171,10 +171,11 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
     std::memcpy(data + (BASIC_DELIVERYPOINTS_OFF - REC_VLI_WIDTH),
                 ctx->locationBuffer + (LOC_DELIVERYPOINTS_OFF - REC_VLI_WIDTH),
                 LOC_DELIVERYPOINTS_W + LOC_USERTYPE_W);
-  const SectorData *s = ctx->sector;
+  SectorData *s = ctx->sector;
   const int row = ctx->row[TVX_ROW_CURRENT];
   long number = 1;
-  for (int i = row - 1; i >= 0 && s->unitNumbers[i] == s->unitNumbers[row]; i--) number++;
+  const int unit = sectorColumn(s, COL_UNIT_NUMBERS, row);
+  for (int i = row - 1; i >= 0 && sectorColumn(s, COL_UNIT_NUMBERS, i) == unit; i--) number++;
   return number;
 }
 

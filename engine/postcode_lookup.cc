@@ -201,8 +201,10 @@ long addressOrdinal(int32_t n, LookupContext *ctx) {
   // address of the row asks again.
   if (s->ordinalRow != row + 1) {
     long base = 0;
-    for (int i = 0; i < row && i < s->recordCount; i++)
-      base += s->deliveryPoints[i] ? s->deliveryPoints[i] : 1;
+    for (int i = 0; i < row && i < s->recordCount; i++) {
+      const int points = sectorColumn(s, COL_DELIVERY_POINTS, i);
+      base += points ? points : 1;
+    }
     s->ordinalBase = base;
     s->ordinalRow = row + 1;
   }
@@ -266,12 +268,13 @@ long _doGetPostcode(char *locrec, int32_t n, LookupContext *ctx) {
 
   const int unit = GetUnitInt(inward);
   if (unit < 0) return -1;
-  const SectorData *s = ctx->sector;
+  SectorData *s = ctx->sector;
   int first = 0;
-  while (first < s->recordCount && s->unitNumbers[first] < unit) first++;
-  if (first >= s->recordCount || s->unitNumbers[first] != unit) return -2;
+  while (first < s->recordCount && sectorColumn(s, COL_UNIT_NUMBERS, first) < unit) first++;
+  if (first >= s->recordCount || sectorColumn(s, COL_UNIT_NUMBERS, first) != unit) return -2;
   int count = 0;
-  while (first + count < s->recordCount && s->unitNumbers[first + count] == unit) count++;
+  while (first + count < s->recordCount && sectorColumn(s, COL_UNIT_NUMBERS, first + count) == unit)
+    count++;
   if (n <= 0 || n > count) return -3;
 
   ctx->row[TVX_ROW_CURRENT] = static_cast<uint16_t>(first + n - 1);

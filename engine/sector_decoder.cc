@@ -114,47 +114,58 @@ void readColumn(LookupContext *ctx, int mode, int32_t *values) {
                    static_cast<uint16_t>(n), &ctx->streamPos, &ctx->pending);
 }
 
-// The column's values for the sector's records (value 0 even when it has
-// none).  The columns were cleared at the start of the decode: the rest of
-// the column's 400 entries are 0.
-template <typename T>
-void readColumnInto(LookupContext *ctx, T *column, int mode = 0) {
+// The low bits each column keeps of its values.
+uint16_t columnMask(int column) {
+  return column == COL_UNIT_NUMBERS || column == COL_STREET || column == COL_LOCALITY ? 0xFFFF : 0xFF;
+}
+
+// The next stream value as a column of the sector's records (value 0 even
+// when it has none).  Only where its text lies is noted here, and the
+// stream moved past it; its rows are decoded when read (sectorColumn).  A
+// value that is not plain text where it stands is decoded whole now.
+void readColumnInto(LookupContext *ctx, int column, int mode = 0) {
   SectorData *s = ctx->sector;
+  NumberColumn &c = s->columns[column];
+  const int n = s->recordCount > 0 ? s->recordCount : 1;
+  if (NumberColumnStart(&c, n, mode, &ctx->streamPos, &ctx->pending)) return;
   int32_t values[TVX_SECTOR_RECORDS];
   readColumn(ctx, mode, values);
-  const int n = s->recordCount > 0 ? s->recordCount : 1;
-  for (int i = 0; i < n; i++) column[i] = static_cast<T>(values[i]);
-  if (s->columnExtent < n) s->columnExtent = static_cast<uint16_t>(n);
+  const uint16_t mask = columnMask(column);
+  for (int i = 0; i < n; i++) s->columnValues[column][i] = static_cast<uint16_t>(values[i]) & mask;
+  c = NumberColumn{};
+  c.count = c.rows = static_cast<uint16_t>(n);
 }
 
 // Offsets of per-record stretches from a column of lengths: offset 0 is 0,
-// offset i+1 = offset i + length i (a negative length counts as 0).
-void readOffsets(LookupContext *ctx, uint64_t *offsets) {
+// offset i+1 = offset i + length i (a negative length counts as 0).  A
+// column standing as plain text is only noted here (the stream moved past
+// it) and summed when read (sectorAddressOffset); any other is summed now.
+void readOffsets(LookupContext *ctx, int extra) {
+  SectorData *s = ctx->sector;
+  uint64_t *offsets = extra ? s->extraAddressOffsets : s->addressOffsets;
+  const int n = s->recordCount > 0 ? s->recordCount : 1;
+  if (NumberColumnStart(&s->offsetColumns[extra], n, 0, &ctx->streamPos, &ctx->pending)) {
+    if (offsets) offsets[0] = 0;
+    s->offsetsKnown[extra] = offsets ? 1 : 0xFFFF;
+    return;
+  }
   int32_t lengths[TVX_SECTOR_RECORDS];
   readColumn(ctx, 0, lengths);
   if (!offsets) return;
-  const int n = ctx->sector->recordCount;
+  const int records = s->recordCount;
   offsets[0] = 0;
-  for (int i = 0; i < n; i++)
+  for (int i = 0; i < records; i++)
     offsets[i + 1] = offsets[i] + static_cast<uint64_t>(lengths[i] > 0 ? lengths[i] : 0);
 }
 
-// Zeroes every per-record column; entries from columnExtent on are zero
-// already.
+// Puts every per-record column back to none (every row reads as 0).
 void clearColumns(SectorData *s) {
-  size_t n = s->columnExtent;
-  if (n > static_cast<size_t>(TVX_SECTOR_RECORDS)) n = TVX_SECTOR_RECORDS;
-  uint16_t *words[] = {s->unitNumbers, s->streetIndex, s->localityIndex};
-  for (uint16_t *column : words) std::memset(column, 0, n * sizeof(uint16_t));
-  uint8_t *bytes[] = {s->deliveryPoints,  s->wardIndex,       s->nhsIndex,
-                      s->constituencyIndex, s->tvRegionIndex, s->censusIndex,
-                      s->occupancyType,   s->addressType,     s->pctIndex,
-                      s->eerIndex,        s->urbanRuralIndex, s->leaIndex,
-                      s->lauaIndex,       s->sixthDigits,     s->wardCode9Index,
-                      s->pctCode9Index,   s->constituencyCode9Index, s->eerCode9Index,
-                      s->authorityCode9Index, s->subCountryIndex};
-  for (uint8_t *column : bytes) std::memset(column, 0, n);
-  s->columnExtent = 0;
+  for (NumberColumn &c : s->columns) c = NumberColumn{};
+  // The offset tables read as they stand (zeros when fresh).
+  for (int k = 0; k < 2; k++) {
+    s->offsetColumns[k] = NumberColumn{};
+    s->offsetsKnown[k] = 0xFFFF;
+  }
 }
 
 // Drops the grid table (its texts are about to change or go).
@@ -273,13 +284,12 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
   s->blockDOffset = s->blockEOffset = -1;
   s->gridText = s->latLongText = -1;
   dropGridTable(s);
+  clearColumns(s);                                    // their texts are about to go
   s->recordCount = 0;
   s->ordinalRow = 0;
   s->aliasLocalityCount = 0;
   s->aliasLocalityText[0] = '\0';
-  std::free(s->udprnList.values);
-  s->udprnList.values = nullptr;
-  s->udprnList.count = 0;
+  freeUdprnList(&s->udprnList);
 
   uint32_t lengthA = 0, lengthB = 0, lengthC = 0;
   if (!seekMain(ctx, offset, LOC_SECTOR_SEEK) || !getDataBuff(&lengthA, &s->blockA, ctx) ||
@@ -329,7 +339,7 @@ void readLists(LookupContext *ctx) {
   setPcContext(&list[PC_DEPSTREET], 0, ctx);
   const int nhs = setPcContext(&list[PC_NHS], 0, ctx);
   setPcContext(&list[PC_NHSREGION], nhs, ctx);
-  readColumnInto(ctx, s->deliveryPoints);
+  readColumnInto(ctx, COL_DELIVERY_POINTS);
   setPcContext(&list[PC_CONSTITUENCY], 0, ctx);
   setPcContext(&list[PC_TVREGION], 0, ctx);
   if (passPairAt(ctx, 'Z', false)) {
@@ -425,9 +435,8 @@ void resetSector(SectorData *s, LookupContext *ctx) {
   std::free(s->addressOffsets);
   std::free(s->extraAddressOffsets);
   dropGridTable(s);
-  std::free(s->udprnList.values);
+  freeUdprnList(&s->udprnList);
   s->addressOffsets = s->extraAddressOffsets = nullptr;
-  s->udprnList = UdprnList{};
   clearColumns(s);
   std::memset(s->sectorName, 0, sizeof s->sectorName);
   s->recordCount = 0;
@@ -453,6 +462,7 @@ SectorData *getNewSector(LookupContext *ctx) {
   s->loadedOffset = -1;
   s->gridText = s->latLongText = -1;
   s->blockDOffset = s->blockEOffset = -1;
+  clearColumns(s);
   initContexts(s, ctx);
   return s;
 }
@@ -468,8 +478,14 @@ void freeSector(SectorData *s) {
   std::free(s->addressOffsets);
   std::free(s->extraAddressOffsets);
   dropGridTable(s);
-  std::free(s->udprnList.values);
+  freeUdprnList(&s->udprnList);
   std::free(s);
+}
+
+void freeUdprnList(UdprnList *list) {
+  std::free(list->values);
+  std::free(list->text);
+  *list = UdprnList{};
 }
 
 void freeSectorList(SectorData **sectors, long count) {
@@ -553,9 +569,9 @@ int ensureExtraAddressText(LookupContext *ctx) {
   return 1;
 }
 
-void GetAddressOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->addressOffsets); }
+void GetAddressOffsets(LookupContext *ctx) { readOffsets(ctx, 0); }
 
-void GetAddressExtraOffsets(LookupContext *ctx) { readOffsets(ctx, ctx->sector->extraAddressOffsets); }
+void GetAddressExtraOffsets(LookupContext *ctx) { readOffsets(ctx, 1); }
 
 int readPostcodeBuffer(LookupContext *ctx) {
   SectorData *s = ctx->sector;
@@ -576,51 +592,51 @@ int readPostcodeBuffer(LookupContext *ctx) {
   if (records < 0 || records > TVX_SECTOR_RECORDS) return 0;
   s->recordCount = static_cast<uint16_t>(records);
   if (!allocateOffsets(s)) return 0;
-  readColumnInto(ctx, s->unitNumbers, 1);
+  readColumnInto(ctx, COL_UNIT_NUMBERS, 1);
   ctx->unitsEnd = ctx->streamPos;
-  readColumnInto(ctx, s->streetIndex);
-  readColumnInto(ctx, s->localityIndex);
-  readColumnInto(ctx, s->wardIndex);
-  readColumnInto(ctx, s->nhsIndex);
+  readColumnInto(ctx, COL_STREET);
+  readColumnInto(ctx, COL_LOCALITY);
+  readColumnInto(ctx, COL_WARD);
+  readColumnInto(ctx, COL_NHS);
   GetAddressOffsets(ctx);
   s->gridText = ctx->streamPos - a;
   skipPast(ctx, 'z');
-  readColumnInto(ctx, s->constituencyIndex);
-  readColumnInto(ctx, s->tvRegionIndex);
+  readColumnInto(ctx, COL_CONSTITUENCY);
+  readColumnInto(ctx, COL_TV_REGION);
   if (ctx->index && ctx->index->censusTextLength != 0) {
     skipPast(ctx, 'z');
-    readColumnInto(ctx, s->censusIndex);
+    readColumnInto(ctx, COL_CENSUS);
   }
   if (passPairAt(ctx, 'z', false)) {
-    readColumnInto(ctx, s->occupancyType);
-    readColumnInto(ctx, s->addressType);
+    readColumnInto(ctx, COL_OCCUPANCY_TYPE);
+    readColumnInto(ctx, COL_ADDRESS_TYPE);
   }
-  if (passPairAt(ctx, 'z', true)) readColumnInto(ctx, s->pctIndex);
+  if (passPairAt(ctx, 'z', true)) readColumnInto(ctx, COL_PCT);
   if (passPairAt(ctx, 'z', true)) {
-    readColumnInto(ctx, s->eerIndex);
-    readColumnInto(ctx, s->urbanRuralIndex);
-    readColumnInto(ctx, s->leaIndex);
+    readColumnInto(ctx, COL_EER);
+    readColumnInto(ctx, COL_URBAN_RURAL);
+    readColumnInto(ctx, COL_LEA);
   }
   if (passPairAt(ctx, 'z', true)) s->latLongText = ctx->streamPos - a;
   // The chain A19-A25: each row is read only when the one before it was.
   if (moveAfter(ctx, 'z') && ctx->streamPos[0] == '~' && !blankOrEnd(ctx->streamPos + 1)) {
     ctx->streamPos++;
-    readColumnInto(ctx, s->lauaIndex);
+    readColumnInto(ctx, COL_LAUA);
     ctx->lauaFromData = 1;
     if (passPairAt(ctx, 'g', true)) {
       skipPast(ctx, 'l');                             // alternative texts, not kept
       if (skipPast(ctx, 'e')) {
         ctx->hasSixthDigits = 1;
         if (!blankOrEnd(ctx->streamPos)) {
-          readColumnInto(ctx, s->sixthDigits);
+          readColumnInto(ctx, COL_SIXTH_DIGITS);
           if (skipPast(ctx, 'g') && !blankOrEnd(ctx->streamPos)) {
-            readColumnInto(ctx, s->wardCode9Index);
-            readColumnInto(ctx, s->pctCode9Index);
-            readColumnInto(ctx, s->constituencyCode9Index);
-            readColumnInto(ctx, s->eerCode9Index);
-            readColumnInto(ctx, s->authorityCode9Index);
+            readColumnInto(ctx, COL_WARD_CODE9);
+            readColumnInto(ctx, COL_PCT_CODE9);
+            readColumnInto(ctx, COL_CONSTITUENCY_CODE9);
+            readColumnInto(ctx, COL_EER_CODE9);
+            readColumnInto(ctx, COL_AUTHORITY_CODE9);
             if (skipPast(ctx, 'o') && !blankOrEnd(ctx->streamPos)) {
-              readColumnInto(ctx, s->subCountryIndex);
+              readColumnInto(ctx, COL_SUB_COUNTRY);
               if (skipPast(ctx, 'k') && !blankOrEnd(ctx->streamPos)) {
                 GetAddressExtraOffsets(ctx);
                 skipPast(ctx, 'y');
@@ -723,6 +739,31 @@ void getLatLongData(const char *text, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !text || !s->gridTable.entries) return;
   startGridText<TVX_LATLONG_DIGITS>(s->gridTable.latLong, text);
+}
+
+int sectorColumnDecode(SectorData *s, int column, int row) {
+  if (!s || column < 0 || column >= TVX_SECTOR_COLUMNS || row < 0 || row >= TVX_SECTOR_RECORDS)
+    return 0;
+  NumberColumn &c = s->columns[column];
+  if (row >= c.count) return 0;
+  if (row >= c.rows) NumberColumnDecode(&c, row + 1, s->columnValues[column], columnMask(column));
+  return s->columnValues[column][row];
+}
+
+uint64_t sectorAddressOffset(SectorData *s, int extra, int i) {
+  if (!s || (extra != 0 && extra != 1)) return 0;
+  uint64_t *offsets = extra ? s->extraAddressOffsets : s->addressOffsets;
+  if (!offsets || i < 0 || i > s->recordCount) return 0;
+  int known = s->offsetsKnown[extra];
+  if (i < known || known == 0) return offsets[i];
+  uint32_t *lengths = s->offsetLengths[extra];
+  NumberColumnDecode32(&s->offsetColumns[extra], i, lengths);
+  for (; known <= i; known++) {
+    const int32_t length = static_cast<int32_t>(lengths[known - 1]);
+    offsets[known] = offsets[known - 1] + static_cast<uint64_t>(length > 0 ? length : 0);
+  }
+  s->offsetsKnown[extra] = static_cast<uint16_t>(known);
+  return offsets[i];
 }
 
 const GridEntry *sectorGridEntry(SectorData *s, int row) {

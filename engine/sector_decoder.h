@@ -47,6 +47,7 @@
 
 #include "lookup_context.h"
 #include "packed_text.h"
+#include "text_stream.h"
 #include "value_lists.h"
 
 #ifdef __cplusplus
@@ -96,12 +97,49 @@ typedef struct GridTable {
   GridCursor grid, latLong;
 } GridTable;
 
-// The sector's UDPRNs in address order (filled on demand by the UDPRN
-// lookup; `values` is malloc'ed and freed with the sector).
+// The per-record number columns of a sector: rows of block A and the
+// delivery-point column of block B.  The first three hold 16-bit values,
+// the rest 8-bit ones.
+typedef enum SectorColumn {
+  COL_UNIT_NUMBERS,
+  COL_STREET,
+  COL_LOCALITY,
+  COL_DELIVERY_POINTS,
+  COL_WARD,
+  COL_NHS,
+  COL_CONSTITUENCY,
+  COL_TV_REGION,
+  COL_CENSUS,
+  COL_OCCUPANCY_TYPE,
+  COL_ADDRESS_TYPE,
+  COL_PCT,
+  COL_EER,
+  COL_URBAN_RURAL,
+  COL_LEA,
+  COL_LAUA,
+  COL_SIXTH_DIGITS,
+  COL_WARD_CODE9,
+  COL_PCT_CODE9,
+  COL_CONSTITUENCY_CODE9,
+  COL_EER_CODE9,
+  COL_AUTHORITY_CODE9,
+  COL_SUB_COUNTRY,
+  TVX_SECTOR_COLUMNS
+} SectorColumn;
+
+// The sector's UDPRNs in address order (loaded on demand by the UDPRN
+// lookup; `values` and `text` are malloc'ed and freed with the sector).
+// The list is a number column decoded when read: values[0, column.rows)
+// hold the entries decoded so far from `text`.
 typedef struct UdprnList {
   uint16_t count;
   uint32_t *values;
+  char *text;
+  NumberColumn column;
 } UdprnList;
+
+// Frees a UDPRN list and leaves it empty.
+void freeUdprnList(UdprnList *list);
 
 // Blocks C and E are read packed and unpacked a stretch at a time
 // (ReadAddrBuff, ReadAddrBuffExtra, sectorBlockText): their text buffers
@@ -115,31 +153,21 @@ typedef struct SectorData {
   int32_t sectorNumber;                         // the cache key
   char sectorName[TVX_SECTOR_NAME + 1];
   int64_t loadedOffset;                         // -1 none
-  uint16_t unitNumbers[TVX_SECTOR_RECORDS];
-  uint8_t deliveryPoints[TVX_SECTOR_RECORDS];
-  uint16_t streetIndex[TVX_SECTOR_RECORDS];
-  uint16_t localityIndex[TVX_SECTOR_RECORDS];
-  uint8_t wardIndex[TVX_SECTOR_RECORDS];
-  uint8_t nhsIndex[TVX_SECTOR_RECORDS];
-  uint8_t constituencyIndex[TVX_SECTOR_RECORDS];
-  uint8_t tvRegionIndex[TVX_SECTOR_RECORDS];
-  uint8_t censusIndex[TVX_SECTOR_RECORDS];
-  uint8_t occupancyType[TVX_SECTOR_RECORDS];
-  uint8_t addressType[TVX_SECTOR_RECORDS];
-  uint8_t pctIndex[TVX_SECTOR_RECORDS];
-  uint8_t eerIndex[TVX_SECTOR_RECORDS];
-  uint8_t urbanRuralIndex[TVX_SECTOR_RECORDS];
-  uint8_t leaIndex[TVX_SECTOR_RECORDS];
-  uint8_t lauaIndex[TVX_SECTOR_RECORDS];
   uint64_t *addressOffsets;                     // recordCount + 1 entries
   uint64_t *extraAddressOffsets;                // recordCount + 1 entries
-  uint8_t sixthDigits[TVX_SECTOR_RECORDS];
-  uint8_t wardCode9Index[TVX_SECTOR_RECORDS];
-  uint8_t pctCode9Index[TVX_SECTOR_RECORDS];
-  uint8_t constituencyCode9Index[TVX_SECTOR_RECORDS];
-  uint8_t eerCode9Index[TVX_SECTOR_RECORDS];
-  uint8_t authorityCode9Index[TVX_SECTOR_RECORDS];
-  uint8_t subCountryIndex[TVX_SECTOR_RECORDS];
+  // The offsets are summed from their length columns when read
+  // (sectorAddressOffset): entries [0, offsetsKnown[k]) of table k (0 the
+  // address offsets, 1 the extra ones) hold their values, the lengths
+  // decoded so far are in offsetLengths[k].
+  NumberColumn offsetColumns[2];
+  uint32_t offsetLengths[2][TVX_SECTOR_RECORDS];
+  uint16_t offsetsKnown[2];
+  // The per-record number columns (SectorColumn), each decoded when first
+  // read (sectorColumn): columnValues[c][i] holds row i of column c for
+  // the rows [0, columns[c].rows) decoded so far.  A column the sector
+  // does not have has a count of 0.
+  NumberColumn columns[TVX_SECTOR_COLUMNS];
+  uint16_t columnValues[TVX_SECTOR_COLUMNS][TVX_SECTOR_RECORDS];
   uint16_t recordCount;
   int16_t currentDeliveryPoints;
   int16_t aliasLocalityCount;
@@ -159,9 +187,6 @@ typedef struct SectorData {
   // (0 = none worked out since the columns were last decoded).
   int32_t ordinalRow;
   long ordinalBase;
-  // Entries from this index on are 0 in every per-record column (the
-  // columns are cleared up to here before a decode).
-  uint16_t columnExtent;
 } SectorData;
 
 // Makes the sector of `record` (the current sector index record; none =
@@ -199,6 +224,23 @@ void checkCorrectGridDataLoaded(LookupContext *ctx);
 // pointer stays good until the grid table is rebuilt or the sector is read
 // anew.
 const GridEntry *sectorGridEntry(SectorData *sector, int row);
+
+// Row `row` of a per-record column of the sector as the whole column's
+// decode gives it: the rows up to it that are not decoded yet are decoded
+// first.  0 for a row at or past the column's end (max(N, 1) rows), a
+// column the sector does not have, or a column or row out of range.
+int sectorColumnDecode(SectorData *sector, int column, int row);
+static inline int sectorColumn(SectorData *sector, int column, int row) {
+  if (column >= 0 && column < TVX_SECTOR_COLUMNS && row >= 0 && row < sector->columns[column].rows)
+    return sector->columnValues[column][row];
+  return sectorColumnDecode(sector, column, row);
+}
+
+// Entry i (0 to N) of the sector's address offsets (`extra` 0) or extra
+// address offsets (`extra` 1) as the whole decode gives it, the entries up
+// to it worked out first; 0 when the table is missing or i is out of
+// range.
+uint64_t sectorAddressOffset(SectorData *sector, int extra, int i);
 
 // Copies n characters of the current sector's block C (ReadAddrBuff) or
 // block E (ReadAddrBuffExtra) from `offset` into buf; 1, or 0 when there

@@ -63,6 +63,17 @@ constexpr CodeTable kCodeTable;
 constexpr const bool *kCode = kCodeTable.code;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Characters that open a step code of more than one character (or one
+// other than x - 'A'), and the end of the text.
+struct StepCodeTable {
+  bool code[256];
+  constexpr StepCodeTable() : code() {
+    for (unsigned char c : {'\0', ',', ':', '?', '(', ')', '+', '-'}) code[c] = true;
+  }
+};
+constexpr StepCodeTable kStepCodeTable;
+constexpr const bool *kStepCode = kStepCodeTable.code;
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The character at p of a value's text that ends at `end`: '\0' there.
@@ -180,6 +191,87 @@ long parseLong(const char *s) {
   }
   if (!negative) return static_cast<long>(n);
   return n == limit ? LONG_MIN : -static_cast<long>(n);
+}
+
+// The rows of a number column from where it stands up to `upto` (held at
+// its count), each cut to T and then to `mask`.
+template <typename T>
+void decodeRows(NumberColumn *c, int upto, T *values, uint32_t mask) {
+  const int limit = upto < c->count ? upto : c->count;
+  int i = c->rows;
+  if (i >= limit) return;
+  // The state is worked on in locals: the stores into values[] could
+  // otherwise be taken to change it.
+  const char *p = c->pos;
+  const char *const end = c->end;
+  uint32_t value = c->value;
+  uint32_t d = c->step;
+  uint32_t owed = c->owed;
+  bool ended = c->ended != 0;
+  const bool running = c->running != 0;
+  if (i == 0) {
+    value = digitsWrapped(p);
+    values[i++] = static_cast<T>(value & mask);
+  }
+  while (i < limit) {
+    if (owed || ended) {
+      // Repeats of the last step (all the rest once the text is used up),
+      // as far as the rows asked for.
+      uint32_t times = static_cast<uint32_t>(limit - i);
+      if (!ended) {
+        if (owed < times) times = owed;
+        owed -= times;
+      }
+      T *out = values + i;
+      i += static_cast<int>(times);
+      uint32_t t = 0;
+      if (running) {
+        for (; t + 4 <= times; t += 4) {
+          out[t] = static_cast<T>((value + d) & mask);
+          out[t + 1] = static_cast<T>((value + 2 * d) & mask);
+          out[t + 2] = static_cast<T>((value + 3 * d) & mask);
+          value += 4 * d;
+          out[t + 3] = static_cast<T>(value & mask);
+        }
+        for (; t < times; t++) {
+          value += d;
+          out[t] = static_cast<T>(value & mask);
+        }
+      } else if (times) {
+        value = d;
+        const T v = static_cast<T>(d & mask);
+        for (; t + 4 <= times; t += 4) out[t] = out[t + 1] = out[t + 2] = out[t + 3] = v;
+        for (; t < times; t++) out[t] = v;
+      }
+      continue;
+    }
+    uint32_t step;
+    const unsigned char code = static_cast<unsigned char>(*p);
+    if (p < end && !kStepCode[code]) {
+      // A plain step code (nearly every one): its character less 'A'.
+      step = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(code)) - 'A');
+      p++;
+    } else if (!decodeStep(p, end, d, &step)) {   // end of the text, or inside a code
+      ended = true;
+      continue;
+    }
+    d = running ? step - 6u : step;
+    value = running ? value + d : d;
+    values[i++] = static_cast<T>(value & mask);
+    if (*p == '@') p++;
+    if (isDigit(*p)) {
+      // A repeat count beyond the column is held as the full decode holds
+      // it: the repeats stop at the column's end anyway.
+      uint32_t k = digitsCapped(p, 65536u);
+      if (k > 1) owed = k - 1;
+    }
+  }
+  c->pos = p;
+  c->value = value;
+  c->step = d;
+  c->owed = owed;
+  c->ended = ended;
+  c->rows = static_cast<T>(i);
 }
 
 }  // namespace
@@ -348,6 +440,27 @@ void StringToNumArray(int16_t count, int mode, int32_t *values, uint16_t capacit
     }
   }
   if (i < limit) repeat(static_cast<uint32_t>(limit - i));
+}
+
+int NumberColumnStart(NumberColumn *column, int count, int mode, const char **pos,
+                      int16_t *pending) {
+  const char *text = nullptr;
+  const char *end = nullptr;
+  if (!valueInPlace(pos, pending, &text, &end)) return 0;
+  *column = NumberColumn{};
+  column->pos = text;
+  column->end = end;
+  column->count = static_cast<uint16_t>(count < 1 ? 1 : count > 65535 ? 65535 : count);
+  column->running = mode == 1;
+  return 1;
+}
+
+void NumberColumnDecode(NumberColumn *column, int upto, uint16_t *values, uint16_t mask) {
+  decodeRows(column, upto, values, mask);
+}
+
+void NumberColumnDecode32(NumberColumn *column, int upto, uint32_t *values) {
+  decodeRows(column, upto, values, 0xFFFFFFFFu);
 }
 
 }  // extern "C"

@@ -66,6 +66,41 @@ char *ReadCapitalisedString(char *out, int width, LookupContext *ctx);
 void StringToNumArray(int16_t count, int mode, int32_t *values, uint16_t capacity,
                       const char **pos, int16_t *pending);
 
+// Where the decode of one number column stands, for a column decoded a
+// row at a time (NumberColumnStart, NumberColumnDecode): rows [0, rows)
+// have their values, `pos` is the next step code of the text that ends at
+// `end` (its terminator, which stays in place while the column is read),
+// `value` and `step` are the last row's value and d, `owed` the repeats of
+// that step still to come; once the text is used up (`ended`) the last step
+// fills the rest.  The column has `count` rows (at least 1).
+typedef struct NumberColumn {
+  const char *pos;
+  const char *end;
+  uint32_t value;
+  uint32_t step;
+  uint32_t owed;
+  uint16_t rows;
+  uint16_t count;
+  uint8_t running;
+  uint8_t ended;
+} NumberColumn;
+
+// Sets up the resumable decode of the next stream value as a number column
+// of `count` rows (held at 1 or more) in `mode`, and moves the stream past
+// the value exactly as StringToNumArray does.  Only a value that can be
+// read where it stands (plain characters and one of the terminators '~'
+// '<' '>' '\', nothing pending) is taken: 1.  For any other value nothing
+// moves and 0 is returned (the caller decodes it with StringToNumArray).
+int NumberColumnStart(NumberColumn *column, int count, int mode, const char **pos,
+                      int16_t *pending);
+// Decodes the column's rows from where it stands up to row `upto` (not
+// included; held at the column's count) into values[], each cut to its
+// low 16 bits and then to `mask`.  Row i gets what StringToNumArray gives
+// values[i] for the same text, count and mode.
+void NumberColumnDecode(NumberColumn *column, int upto, uint16_t *values, uint16_t mask);
+// The same into 32-bit values, uncut.
+void NumberColumnDecode32(NumberColumn *column, int upto, uint32_t *values);
+
 #ifdef __cplusplus
 }
 #endif

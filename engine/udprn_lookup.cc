@@ -63,6 +63,13 @@ enum {
 // number).
 const long kMaxListCount = 32767;
 
+// Entry `i` (below the list's count) of the held sector's UDPRN list,
+// decoded first when it has not been yet.
+uint32_t udprnAt(UdprnList *l, long i) {
+  if (i >= l->column.rows) NumberColumnDecode32(&l->column, static_cast<int>(i) + 1, l->values);
+  return l->values[i];
+}
+
 void freeRecord(UdprnRecord *u) {
   if (!u) return;
   std::free(u->offsets);
@@ -218,29 +225,42 @@ int loadUdprnData(LookupContext *ctx) {
 
   // The stored list ends without a terminator: '~' ends its last value.
   const size_t size = end - start;
-  std::unique_ptr<char[]> text(new (std::nothrow) char[size + 2]);
+  char *text = static_cast<char *>(std::malloc(size + 2));
   const int64_t at = int64_t{TVX_UDPRN_HEADER} + u->offsetTableBytes + start;
   if (!text || at > LONG_MAX ||
       !fileSeek(SLOT_UDPRN, static_cast<long>(at), 0, LOC_UDPRN_LIST_SEEK, ctx) ||
-      (size && !fileRead(SLOT_UDPRN, text.get(), static_cast<long>(size), LOC_UDPRN_LIST_READ, ctx)))
+      (size && !fileRead(SLOT_UDPRN, text, static_cast<long>(size), LOC_UDPRN_LIST_READ, ctx))) {
+    std::free(text);
     return 0;
+  }
   text[size] = '~';
   text[size + 1] = '\0';
-  const char *pos = text.get();
+  const char *pos = text;
   int16_t pending = 0;
   const long count = ReadNum(&pos, &pending);
-  if (count < 0 || count > kMaxListCount) return 0;
-
-  const size_t entries = static_cast<size_t>(count ? count : 1);
-  auto *list = static_cast<uint32_t *>(std::malloc(entries * sizeof(uint32_t)));
-  if (!list) return 0;
-  // The column is decoded straight into the list (int32_t and uint32_t
-  // share their representation).
+  const size_t entries = static_cast<size_t>(count > 0 ? count : 1);
+  auto *list = count < 0 || count > kMaxListCount
+                   ? nullptr
+                   : static_cast<uint32_t *>(std::malloc(entries * sizeof(uint32_t)));
+  if (!list) {
+    std::free(text);
+    return 0;
+  }
+  freeUdprnList(&s->udprnList);
+  UdprnList &l = s->udprnList;
+  l.values = list;
+  l.count = static_cast<uint16_t>(count);
+  // A list standing as plain text is decoded when read (udprnAt), as far
+  // as the entry asked for; any other is decoded whole now (int32_t and
+  // uint32_t share their representation).
+  if (NumberColumnStart(&l.column, static_cast<int>(count), 1, &pos, &pending)) {
+    l.text = text;
+    return 1;
+  }
   StringToNumArray(static_cast<int16_t>(count), 1, reinterpret_cast<int32_t *>(list),
                    static_cast<uint16_t>(entries), &pos, &pending);
-  std::free(s->udprnList.values);
-  s->udprnList.values = list;
-  s->udprnList.count = static_cast<uint16_t>(count);
+  std::free(text);
+  l.column.count = l.column.rows = static_cast<uint16_t>(entries);
   return 1;
 }
 
@@ -251,7 +271,7 @@ int getUdprn(long ordinal, LookupContext *ctx) {
   if (!s) return 0;
   if (!s->udprnList.values && !loadUdprnData(ctx)) return 0;
   if (ordinal < 0 || ordinal >= s->udprnList.count) return 0;
-  const uint32_t udprn = s->udprnList.values[ordinal];
+  const uint32_t udprn = udprnAt(&s->udprnList, ordinal);
   if (udprn == 0) return 0;
   // A value of more than 8 digits is refused: the field stays blank.
   return putUdprnField(field, static_cast<long>(udprn));
@@ -282,10 +302,10 @@ long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, Lookup
     if (static_cast<uint32_t>(entrySector) >= file->offsetCount || entrySector >= INT16_MAX)
       return -5;
     if (loadSector(entrySector, ctx) < 0) return -5;
-    const SectorData *s = ctx->sector;
+    SectorData *s = ctx->sector;
     if (!s->udprnList.values && !loadUdprnData(ctx)) return -2;
     for (int i = 0; i < s->udprnList.count; i++)
-      if (s->udprnList.values[i] == static_cast<uint32_t>(udprn)) {
+      if (udprnAt(&s->udprnList, i) == static_cast<uint32_t>(udprn)) {
         *sector = entrySector;
         *index = i;
         return 0;

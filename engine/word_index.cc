@@ -187,7 +187,7 @@ int applyEntry(const Entry &e, SearchContext *clause, LookupContext *ctx) {
   int marked = 0;
   const size_t n = std::min<size_t>(s->recordCount, TVX_POSTCODE_BITS);
   for (size_t u = 0; u < n; ++u) {
-    if (s->streetIndex[u] != e.item) continue;
+    if (static_cast<unsigned>(sectorColumn(s, COL_STREET, static_cast<int>(u))) != e.item) continue;
     setBit(group, u);
     marked = 1;
   }
@@ -499,7 +499,7 @@ int LookupPostcodes(SearchContext *clause, LookupContext *ctx) {
 }
 
 int GetPostcodeMatches(PcContext *list, SearchContext *clause, LookupContext *ctx) {
-  const SectorData *s = ctx->sector;
+  SectorData *s = ctx->sector;
   if (!s || !list) return 0;
   const size_t length = textLength(clause);
   const size_t width = list->width;
@@ -519,7 +519,7 @@ int GetPostcodeMatches(PcContext *list, SearchContext *clause, LookupContext *ct
         continue;
     }
     for (size_t u = 0; u < records; ++u) {
-      if (s->localityIndex[u] != i) continue;
+      if (sectorColumn(s, COL_LOCALITY, static_cast<int>(u)) != i) continue;
       setBit(ctx->groupMask, u);
       marked = 1;
     }

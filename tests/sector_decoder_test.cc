@@ -3,8 +3,11 @@
 // one-sector cache, and corrupt sector data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,28 +203,35 @@ TEST_F(SectorDecoderTest, DecodesEveryRowOfARichSector) {
     const char *name;
     std::vector<int> got, expected;
   };
-  auto col8 = [&](const uint8_t *c) { return std::vector<int>{c[0], c[1], c[2], c[3]}; };
-  auto col16 = [&](const uint16_t *c) { return std::vector<int>{c[0], c[1], c[2], c[3]}; };
+  auto col = [&](int c) {
+    return std::vector<int>{sectorColumn(&s, c, 0), sectorColumn(&s, c, 1), sectorColumn(&s, c, 2),
+                            sectorColumn(&s, c, 3)};
+  };
   Column columns[] = {
-      {"unitNumbers", col16(s.unitNumbers), {10, 10, 37, 0}},
-      {"streetIndex", col16(s.streetIndex), {0, 1, 1, 0}},
-      {"localityIndex", col16(s.localityIndex), {1, 0, 1, 0}},
-      {"wardIndex", col8(s.wardIndex), {1, 0, 1, 0}},
-      {"nhsIndex", col8(s.nhsIndex), {0, 0, 0, 0}},
-      {"constituencyIndex", col8(s.constituencyIndex), {0, 0, 0, 0}},
-      {"tvRegionIndex", col8(s.tvRegionIndex), {1, 0, 0, 0}},
-      {"censusIndex", col8(s.censusIndex), {2, 1, 0, 0}},
-      {"occupancyType", col8(s.occupancyType), {3, 2, 1, 0}},
-      {"addressType", col8(s.addressType), {1, 4, 0, 0}},
-      {"eerIndex", col8(s.eerIndex), {1, 0, 1, 0}},
-      {"lauaIndex", col8(s.lauaIndex), {1, 0, 1, 0}},
-      {"sixthDigits", col8(s.sixthDigits), {47, 3, 99, 0}},
-      {"deliveryPoints", col8(s.deliveryPoints), {5, 0, 255, 0}},
+      {"unitNumbers", col(COL_UNIT_NUMBERS), {10, 10, 37, 0}},
+      {"streetIndex", col(COL_STREET), {0, 1, 1, 0}},
+      {"localityIndex", col(COL_LOCALITY), {1, 0, 1, 0}},
+      {"wardIndex", col(COL_WARD), {1, 0, 1, 0}},
+      {"nhsIndex", col(COL_NHS), {0, 0, 0, 0}},
+      {"constituencyIndex", col(COL_CONSTITUENCY), {0, 0, 0, 0}},
+      {"tvRegionIndex", col(COL_TV_REGION), {1, 0, 0, 0}},
+      {"censusIndex", col(COL_CENSUS), {2, 1, 0, 0}},
+      {"occupancyType", col(COL_OCCUPANCY_TYPE), {3, 2, 1, 0}},
+      {"addressType", col(COL_ADDRESS_TYPE), {1, 4, 0, 0}},
+      {"eerIndex", col(COL_EER), {1, 0, 1, 0}},
+      {"lauaIndex", col(COL_LAUA), {1, 0, 1, 0}},
+      {"sixthDigits", col(COL_SIXTH_DIGITS), {47, 3, 99, 0}},
+      {"deliveryPoints", col(COL_DELIVERY_POINTS), {5, 0, 255, 0}},
   };
   for (const Column &c : columns) EXPECT_EQ(c.got, c.expected) << c.name;
-  EXPECT_EQ(std::vector<uint64_t>(s.addressOffsets, s.addressOffsets + 4),
+  auto offsets = [&](int extra) {
+    std::vector<uint64_t> got;
+    for (int i = 3; i >= 0; i--) got.insert(got.begin(), sectorAddressOffset(&s, extra, i));
+    return got;
+  };
+  EXPECT_EQ(offsets(0),
             (std::vector<uint64_t>{0, 3, 8, 10}));
-  EXPECT_EQ(std::vector<uint64_t>(s.extraAddressOffsets, s.extraAddressOffsets + 4),
+  EXPECT_EQ(offsets(1),
             (std::vector<uint64_t>{0, 2, 2, 6}));
   EXPECT_EQ(ctx->lauaFromData, 1);
   EXPECT_EQ(ctx->hasSixthDigits, 1);
@@ -347,22 +357,22 @@ TEST_F(SectorDecoderTest, OptionalRowsOfBlockA) {
     const Row &c = cases[i];
     ASSERT_EQ(load(static_cast<int>(i)), 1) << c.name;
     SectorData &s = sector();
-    EXPECT_EQ(s.occupancyType[0], c.occupancy ? 3 : 0) << c.name;
-    EXPECT_EQ(s.addressType[1], c.occupancy ? 4 : 0) << c.name;
-    EXPECT_EQ(s.pctIndex[0], 0) << c.name;
-    EXPECT_EQ(s.eerIndex[0], c.areas ? 1 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_OCCUPANCY_TYPE, 0), c.occupancy ? 3 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_ADDRESS_TYPE, 1), c.occupancy ? 4 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_PCT, 0), 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_EER, 0), c.areas ? 1 : 0) << c.name;
     EXPECT_STREQ(sectorGridEntry(&s, 0)->latitude, c.latLong ? "5163012" : "") << c.name;
     EXPECT_EQ(s.latLongText >= 0, c.latLong) << c.name;
     EXPECT_EQ(ctx->lauaFromData, c.laua ? 1 : 0) << c.name;
-    EXPECT_EQ(s.lauaIndex[0], c.laua ? 1 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_LAUA, 0), c.laua ? 1 : 0) << c.name;
     EXPECT_EQ(ctx->hasSixthDigits, c.sixth >= 0 ? 1 : 0) << c.name;
     EXPECT_EQ(ctx->sixthDigitsInUse, c.sixth >= 0 ? 1 : 0) << c.name;
-    EXPECT_EQ(s.sixthDigits[0], c.sixth == 1 ? 47 : 0) << c.name;
-    EXPECT_EQ(s.sixthDigits[2], c.sixth == 1 ? 99 : 0) << c.name;
-    EXPECT_EQ(s.wardCode9Index[0], c.code9 ? 1 : 0) << c.name;
-    EXPECT_EQ(s.authorityCode9Index[2], c.code9 ? 2 : 0) << c.name;
-    EXPECT_EQ(s.subCountryIndex[0], c.subCountry ? 3 : 0) << c.name;
-    EXPECT_EQ(s.extraAddressOffsets[3], c.extraOffsets ? 6u : 0u) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_SIXTH_DIGITS, 0), c.sixth == 1 ? 47 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_SIXTH_DIGITS, 2), c.sixth == 1 ? 99 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_WARD_CODE9, 0), c.code9 ? 1 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_AUTHORITY_CODE9, 2), c.code9 ? 2 : 0) << c.name;
+    EXPECT_EQ(sectorColumn(&s, COL_SUB_COUNTRY, 0), c.subCountry ? 3 : 0) << c.name;
+    EXPECT_EQ(sectorAddressOffset(&s, 1, 3), c.extraOffsets ? 6u : 0u) << c.name;
     // The grid and the lists read the same whatever the rows.
     EXPECT_STREQ(sectorGridEntry(&s, 1)->easting, "45178") << c.name;
     EXPECT_EQ(item(PC_TVREGION, 1), padded("South", 30)) << c.name;
@@ -378,9 +388,11 @@ TEST_F(SectorDecoderTest, CodeNineAndSubCountryColumns) {
   ASSERT_NO_FATAL_FAILURE(start(desc));
   ASSERT_EQ(load(0), 1);
   SectorData &d = sector();
-  EXPECT_EQ((std::vector<int>{d.wardCode9Index[1], d.pctCode9Index[1], d.constituencyCode9Index[1],
-                              d.eerCode9Index[1], d.authorityCode9Index[1], d.subCountryIndex[1]}),
-            (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  std::vector<int> got;
+  for (int c : {COL_WARD_CODE9, COL_PCT_CODE9, COL_CONSTITUENCY_CODE9, COL_EER_CODE9,
+                COL_AUTHORITY_CODE9, COL_SUB_COUNTRY})
+    got.push_back(sectorColumn(&d, c, 1));
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
 // Grid values give only the digits that change; a sector starts again from
@@ -499,7 +511,7 @@ TEST_F(SectorDecoderTest, RunCountBeforeTheGridMarker) {
   EXPECT_NE(written.texts[0].a.find("54321=z~zz~"), std::string::npos) << written.texts[0].a;
   ASSERT_EQ(load(0), 1);
   EXPECT_STREQ(sectorGridEntry(&sector(), 38)->easting, "12345");
-  EXPECT_EQ(sector().tvRegionIndex[38], 7);
+  EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 38), 7);
 }
 
 TEST_F(SectorDecoderTest, AliasLocalities) {
@@ -841,13 +853,16 @@ TEST_F(HandWrittenSectorTest, SmallSectorBlock) {
   SectorData &s = sector();
   EXPECT_STREQ(s.sectorName, "AA1 1");
   ASSERT_EQ(s.recordCount, 2);
-  EXPECT_EQ((std::vector<int>{s.unitNumbers[0], s.unitNumbers[1], s.streetIndex[1], s.localityIndex[0],
-                              s.tvRegionIndex[1], s.occupancyType[1], s.addressType[0], s.lauaIndex[0],
-                              s.lauaIndex[1], s.sixthDigits[0], s.sixthDigits[1], s.wardCode9Index[1],
-                              s.authorityCode9Index[1], s.deliveryPoints[0], s.deliveryPoints[1]}),
-            (std::vector<int>{5, 9, 1, 1, 1, 3, 1, 1, 0, 12, 2, 1, 1, 5, 0}));
-  EXPECT_EQ(s.addressOffsets[2], 7u);
-  EXPECT_EQ(s.extraAddressOffsets[2], 4u);
+  const int cells[][2] = {{COL_UNIT_NUMBERS, 0}, {COL_UNIT_NUMBERS, 1}, {COL_STREET, 1},
+                          {COL_LOCALITY, 0}, {COL_TV_REGION, 1}, {COL_OCCUPANCY_TYPE, 1},
+                          {COL_ADDRESS_TYPE, 0}, {COL_LAUA, 0}, {COL_LAUA, 1},
+                          {COL_SIXTH_DIGITS, 0}, {COL_SIXTH_DIGITS, 1}, {COL_WARD_CODE9, 1},
+                          {COL_AUTHORITY_CODE9, 1}, {COL_DELIVERY_POINTS, 0}, {COL_DELIVERY_POINTS, 1}};
+  std::vector<int> got;
+  for (const auto &cell : cells) got.push_back(sectorColumn(&s, cell[0], cell[1]));
+  EXPECT_EQ(got, (std::vector<int>{5, 9, 1, 1, 1, 3, 1, 1, 0, 12, 2, 1, 1, 5, 0}));
+  EXPECT_EQ(sectorAddressOffset(&s, 0, 2), 7u);
+  EXPECT_EQ(sectorAddressOffset(&s, 1, 2), 4u);
   EXPECT_STREQ(sectorGridEntry(&s, 0)->easting, "54321");
   EXPECT_STREQ(sectorGridEntry(&s, 1)->easting, "54329");
   EXPECT_STREQ(sectorGridEntry(&s, 1)->northing, "00001");
@@ -942,11 +957,16 @@ TEST_F(HandWrittenSectorTest, GridValuesStayInTheirTemplates) {
   EXPECT_STREQ(sectorGridEntry(&sector(), 0)->northing, "45678");
   EXPECT_STREQ(sectorGridEntry(&sector(), 0)->latitude, "7654321");
   EXPECT_STREQ(sectorGridEntry(&sector(), 0)->longitude, "1234567");
-  EXPECT_EQ(sector().tvRegionIndex[0], 4);
+  EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 0), 4);
   ASSERT_EQ(load(1), 1);
   EXPECT_STREQ(sectorGridEntry(&sector(), 0)->easting, "00001");
   EXPECT_STREQ(sectorGridEntry(&sector(), 38)->northing, "00000");
-  EXPECT_EQ(sector().tvRegionIndex[38], 7);
+  EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 38), 7);
+  // Back to the first sector: its columns start afresh, nothing decoded for
+  // the other sector stays.
+  ASSERT_EQ(load(0), 1);
+  EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 0), 4);
+  EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 38), 0);
 }
 
 // Corrupt or truncated sector data: 0 (the caller's -5) or a clean partial
@@ -1031,8 +1051,11 @@ TEST_F(HandWrittenSectorTest, RandomTextsDecodeCleanly) {
   ASSERT_NO_FATAL_FAILURE(startWith(sectors, 1, "1A~A~\n"));
   for (int i = 0; i < 60; i++) {
     load(i, i % 2 ? kFull : kBasic);
-    if (ctx->sector && ctx->sector->loadedOffset >= 0)
+    if (ctx->sector && ctx->sector->loadedOffset >= 0) {
       for (int id = 0; id < TVX_VALUE_LISTS; id++) item(static_cast<PcList>(id), 0);
+      for (int c = 0; c < TVX_SECTOR_COLUMNS; c++)
+        for (int row = TVX_SECTOR_RECORDS; row >= 0; row -= 3) sectorColumn(ctx->sector, c, row);
+    }
   }
 }
 
@@ -1056,6 +1079,131 @@ TEST_F(SectorDecoderTest, CensusAreaBlocks) {
   EXPECT_EQ(item(PC_SOALOWER, 1), "E01017800");
   EXPECT_EQ(loadAs(2, 0), 0);
   EXPECT_EQ(loadAs(-1, 0), 0);
+}
+
+// A sector's columns are decoded a row at a time, when read: whatever the
+// order of the reads, each row reads as the whole column's decode gives it
+// (cut to the column's 16 or 8 bits), 0 past the column's end, and the
+// stream moves past the column at once as the whole decode moves it.
+TEST(SectorColumns, RowsReadInAnyOrderMatchTheWholeColumn) {
+  struct Row {
+    const char *text;
+    int mode;
+    int count;
+  } rows[] = {
+      {"5", 0, 0},                      // value 0 even with no records
+      {"5", 1, 1},
+      {"0BCDEFGH", 0, 9},               // plain letters
+      {"0BCDEFGH", 1, 9},               // running sums
+      {"3,A:A?A(A)A", 0, 7},            // the two-character codes
+      {"3,A:A?A(A)A", 1, 7},
+      {"0+123+4", 0, 4},                // '+' digits
+      {"900-12-3H", 1, 5},              // '-' digits
+      {"0-A-Z-a", 0, 5},                // '-' letter
+      {"0-,A-(A-:A-)A-?A", 1, 7},       // '-' and a two-character code
+      {"0K-!-.M-#", 0, 6},              // '-' other: the last d negated
+      {"1C@3D5E@12F0G1", 1, 40},        // repeats, with and without '@'
+      {"1C@3D5E@12F0G1", 0, 40},
+      {"7C99999999999999D", 1, 400},    // a repeat beyond the column
+      {"100H@4G3J", 1, 400},            // the last step fills the column
+      {"4294967295H", 1, 3},            // wraps at 32 bits
+      {"65000Z@9", 1, 20},              // past 16 bits
+      {"0\xC8\xE9" "A", 0, 6},          // characters above 127: signed
+      {"0C,", 0, 5},                    // codes cut off by the end
+      {"0C-", 1, 5},
+      {"0C-(", 0, 5},
+      {"12C@", 1, 5},
+      {"", 1, 4},                       // no text at all
+      {"", 0, 0},
+  };
+  std::mt19937 random(7u);
+  for (const Row &r : rows) {
+    const std::string name = std::string(r.text) + " mode " + std::to_string(r.mode) + " count " +
+                             std::to_string(r.count);
+    const int n = r.count > 0 ? r.count : 1;
+    std::vector<int32_t> whole(static_cast<size_t>(n));
+    {
+      const std::string text = std::string(r.text) + "~next~";
+      const char *pos = text.c_str();
+      int16_t pending = 0;
+      StringToNumArray(static_cast<int16_t>(r.count), r.mode, whole.data(), static_cast<uint16_t>(n),
+                       &pos, &pending);
+    }
+    auto expected = [&](int column, int row) {
+      if (row < 0 || row >= n) return 0;
+      return column == COL_UNIT_NUMBERS ? static_cast<int>(static_cast<uint16_t>(whole[row]))
+                                        : static_cast<int>(static_cast<uint8_t>(whole[row]));
+    };
+    std::vector<int> ascending;
+    for (int row = 0; row < n + 3; row++) ascending.push_back(row);
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> shuffled = ascending;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<int> pastTheEnd = {n + 5, TVX_SECTOR_RECORDS - 1, TVX_SECTOR_RECORDS, -1, n - 1, 0};
+    const std::vector<int> *orders[] = {&ascending, &descending, &shuffled, &pastTheEnd};
+    for (const std::vector<int> *order : orders) {
+      std::unique_ptr<SectorData, void (*)(void *)> s(
+          static_cast<SectorData *>(std::calloc(1, sizeof(SectorData))), std::free);
+      ASSERT_TRUE(s);
+      const std::string text = std::string(r.text) + "~next~" + r.text + "~";
+      const char *pos = text.c_str();
+      int16_t pending = 0;
+      ASSERT_EQ(NumberColumnStart(&s->columns[COL_UNIT_NUMBERS], r.count, r.mode, &pos, &pending), 1)
+          << name;
+      EXPECT_EQ(pos, text.c_str() + std::strlen(r.text) + 1) << name;
+      EXPECT_EQ(ReadNum(&pos, &pending), 0) << name;   // "next"
+      ASSERT_EQ(NumberColumnStart(&s->columns[COL_WARD], r.count, r.mode, &pos, &pending), 1) << name;
+      for (int row : *order)
+        for (int column : {COL_UNIT_NUMBERS, COL_WARD, COL_STREET})
+          EXPECT_EQ(sectorColumn(s.get(), column, row), column == COL_STREET ? 0 : expected(column, row))
+              << name << " column " << column << " row " << row;
+      // Rows already decoded read the same again.
+      for (int row : ascending) EXPECT_EQ(sectorColumn(s.get(), COL_WARD, row), expected(COL_WARD, row)) << name;
+      // The 32-bit decode keeps every bit.
+      NumberColumn wide;
+      const char *at = text.c_str();
+      ASSERT_EQ(NumberColumnStart(&wide, r.count, r.mode, &at, &pending), 1) << name;
+      std::vector<uint32_t> values(static_cast<size_t>(n));
+      for (int row : *order) {
+        if (row < 0 || row >= n) continue;
+        NumberColumnDecode32(&wide, row + 1, values.data());
+        EXPECT_EQ(values[static_cast<size_t>(row)], static_cast<uint32_t>(whole[static_cast<size_t>(row)]))
+            << name << " 32-bit row " << row;
+      }
+    }
+  }
+  // Address offsets are summed from their lengths as far as the entry read
+  // (a negative length counts as 0), in any order.
+  for (bool descending : {false, true}) {
+    std::unique_ptr<SectorData, void (*)(void *)> s(
+        static_cast<SectorData *>(std::calloc(1, sizeof(SectorData))), std::free);
+    std::vector<uint64_t> table(6, 0);
+    s->recordCount = 5;
+    s->addressOffsets = table.data();
+    const std::string text = "3-E@2KU~";    // lengths 3 -4 -4 10 20
+    const char *pos = text.c_str();
+    int16_t pending = 0;
+    ASSERT_EQ(NumberColumnStart(&s->offsetColumns[0], 5, 0, &pos, &pending), 1);
+    s->offsetsKnown[0] = 1;
+    const uint64_t expected[] = {0, 3, 3, 3, 13, 33};
+    for (int k = 0; k <= 6; k++) {
+      const int i = descending ? 6 - k : k;
+      EXPECT_EQ(sectorAddressOffset(s.get(), 0, i), i <= 5 ? expected[i] : 0u) << i;
+      EXPECT_EQ(sectorAddressOffset(s.get(), 1, i), 0u) << i;   // no extra table
+    }
+  }
+  // A value not standing as plain text is left to the whole decode.
+  NumberColumn c;
+  for (const char *text : {"0C*03x~", "0C=/x~", "0\r\nC~"}) {
+    const char *pos = text;
+    int16_t pending = 0;
+    EXPECT_EQ(NumberColumnStart(&c, 3, 0, &pos, &pending), 0) << text;
+    EXPECT_EQ(pos, text) << text;
+  }
+  const char *pos = "0C~";
+  int16_t pending = 1;
+  EXPECT_EQ(NumberColumnStart(&c, 3, 0, &pos, &pending), 0);
+  EXPECT_EQ(pending, 1);
 }
 
 }  // namespace
