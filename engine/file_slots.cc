@@ -40,6 +40,7 @@ static void closeStream(FileSlotState &s) {
   std::free(s.buffer);
   s.buffer = nullptr;
   s.windowStart = s.windowLength = s.position = 0;
+  s.bufferSize = 0;
   s.atEnd = 0;
 }
 
@@ -71,6 +72,7 @@ int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
     return 0;
   }
   s.buffer = static_cast<char *>(std::malloc(TVX_SLOT_BUFFER));
+  s.bufferSize = s.buffer ? TVX_SLOT_BUFFER : 0;
   s.windowSize = windowSizeOf(slot);
   if (!s.buffer) {
     noteError(slot, TVX_LOC_SETVBUF, ENOMEM, ctx);
@@ -151,6 +153,24 @@ int fileRead(int slot, void *buf, long n, int loc, LookupContext *ctx) {
     noteError(slot, loc, errno ? errno : EIO, ctx);
     return 0;
   }
+  return 1;
+}
+
+int fileReadAhead(int slot, long offset, long length, LookupContext *ctx) {
+  if (length <= 0 || length > TVX_READ_AHEAD_MAX || offset < 0) return 0;
+  FileSlotState *s = ensureOpen(slot, 0, ctx);
+  if (!s) return 0;
+  if (length > s->bufferSize) {
+    char *grown = static_cast<char *>(std::realloc(s->buffer, static_cast<size_t>(length)));
+    if (!grown) return 0;
+    s->buffer = grown;
+    s->bufferSize = length;
+  }
+  s->windowLength = 0;
+  const long got = readAtOffset(s->fp, s->buffer, static_cast<size_t>(length), offset);
+  if (got <= 0) return 0;
+  s->windowStart = offset;
+  s->windowLength = got;
   return 1;
 }
 

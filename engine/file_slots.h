@@ -13,7 +13,7 @@
 extern "C" {
 #endif
 
-enum { TVX_SLOT_BUFFER = 16384, TVX_MAX_READ = 262144, TVX_LOC_SETVBUF = 32 };
+enum { TVX_SLOT_BUFFER = 16384, TVX_MAX_READ = 262144, TVX_LOC_SETVBUF = 32, TVX_READ_AHEAD_MAX = 262144 };
 
 int fileOpen(const char *path, int slot, int loc, LookupContext *ctx);
 int fileRead(int slot, void *buf, long n, int loc, LookupContext *ctx);
@@ -26,6 +26,11 @@ int fileClose(int slot, int loc, LookupContext *ctx);
 int fileIsOpen(int slot, int ignored, LookupContext *ctx);
 int fileEof(int slot, int ignored, LookupContext *ctx);
 void fileError(int slot, int loc, LookupContext *ctx);
+// Fills the slot's window with the `length` bytes at `offset` (at most
+// TVX_READ_AHEAD_MAX) in one read, for a stretch the caller is about to read
+// piece by piece: 1 done; 0 nothing done (the reads then fetch their bytes
+// as usual, and meet any error themselves).  Notes no error.
+int fileReadAhead(int slot, long offset, long length, LookupContext *ctx);
 // Size of the file behind a slot (reopening it when closed); -1 on failure.
 long fileSize(int slot, int loc, LookupContext *ctx);
 

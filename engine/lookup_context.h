@@ -140,6 +140,7 @@ typedef struct FileSlotState {
   long windowStart;            // file offset of buffer[0]
   long windowLength;           // bytes of the file held in the buffer
   long windowSize;             // bytes a refill reads (at most the buffer)
+  long bufferSize;             // bytes of the buffer (a read-ahead grows it)
   long position;               // the stream's position
   int atEnd;                   // a read has met the end of the file
   char path[TVX_PATH_MAX + 1];

@@ -291,6 +291,15 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
   s->aliasLocalityText[0] = '\0';
   freeUdprnList(&s->udprnList);
 
+  // A sector's blocks lie between its offset and the next sector's: they
+  // are fetched in one read, and the blocks are then read from memory.
+  const IndexDirectory *dir = ctx->index;
+  const long n = ctx->currentSectorNumber;
+  if (dir && dir->sectorIndex && n >= 0 && n + 1 < dir->sectorCount && dir->sectorIndex[n].offset == offset &&
+      dir->sectorIndex[n + 1].offset > offset)
+    fileReadAhead(SLOT_MAIN, static_cast<long>(offset), static_cast<long>(dir->sectorIndex[n + 1].offset - offset),
+                  ctx);
+
   uint32_t lengthA = 0, lengthB = 0, lengthC = 0;
   if (!seekMain(ctx, offset, LOC_SECTOR_SEEK) || !getDataBuff(&lengthA, &s->blockA, ctx) ||
       !getDataBuff(&lengthB, &s->blockB, ctx) ||

@@ -132,6 +132,45 @@ TEST(FileSlots, FileCutShortIsNoticedOutsideTheWindow) {
   EXPECT_EQ(ctx->error.location, 4u);
 }
 
+TEST(FileSlots, ReadAheadServesTheStretchAndNothingElse) {
+  const long size = 100000;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 253);
+  TempDir dir;
+  dir.write("f.bin", bytes);
+  ContextHolder h;
+  LookupContext *ctx = h.ctx;
+  ASSERT_EQ(fileOpen(dir.file("f.bin").c_str(), 0, 1, ctx), 1);
+  EXPECT_EQ(fileReadAhead(0, 100, 0, ctx), 0);
+  EXPECT_EQ(fileReadAhead(0, -1, 10, ctx), 0);
+  EXPECT_EQ(fileReadAhead(0, 0, TVX_READ_AHEAD_MAX + 1, ctx), 0);
+  // A stretch larger than the usual window: read in pieces, across its end
+  // and before its start.
+  ASSERT_EQ(fileReadAhead(0, 1000, 40000, ctx), 1);
+  struct Piece {
+    long offset, n;
+  } pieces[] = {{1000, 4}, {1004, 30000}, {41000 - 10, 20}, {990, 20}, {60000, 17000}, {1000, 40000}};
+  for (const Piece &p : pieces) {
+    ASSERT_EQ(fileSeek(0, p.offset, 0, 2, ctx), 1);
+    std::string buf(static_cast<size_t>(p.n), '\xff');
+    ASSERT_EQ(fileRead(0, &buf[0], p.n, 3, ctx), 1) << p.offset;
+    EXPECT_EQ(buf, bytes.substr(static_cast<size_t>(p.offset), static_cast<size_t>(p.n))) << p.offset;
+  }
+  // A stretch past the end holds what there is; reading beyond it fails.
+  ASSERT_EQ(fileReadAhead(0, size - 100, 1000, ctx), 1);
+  std::string buf(200, '\0');
+  ASSERT_EQ(fileSeek(0, size - 100, 0, 2, ctx), 1);
+  EXPECT_EQ(fileRead(0, &buf[0], 100, 3, ctx), 1);
+  EXPECT_EQ(fileRead(0, &buf[0], 1, 4, ctx), 0);
+  EXPECT_EQ(ctx->error.location, 4u);
+  // A file cut short before the read-ahead: nothing stale is served.
+  ASSERT_EQ(truncate(dir.file("f.bin").c_str(), 5000), 0);
+  EXPECT_EQ(fileReadAhead(0, 6000, 1000, ctx), 0);
+  ASSERT_EQ(fileSeek(0, 6000, 0, 2, ctx), 1);
+  EXPECT_EQ(fileRead(0, &buf[0], 10, 5, ctx), 0);
+  EXPECT_EQ(ctx->error.location, 5u);
+}
+
 TEST(FileSlots, MissingFileNotesTheSystemError) {
   ContextHolder h;
   EXPECT_EQ(fileOpen("/nonexistent/file", 0, 3, h.ctx), 0);
