@@ -395,24 +395,42 @@ TEST_F(SectorDecoderTest, CodeNineAndSubCountryColumns) {
   EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 
+// Six records' grid values: record i holds value k of each table (k = i,
+// or 5 - i in a reversed sector) as easting and latitude, value 5 - k as
+// northing and longitude.
+const char *const kGridEastings[] = {"00045", "12345", "12399", "12399", "12000", "99999"};
+const char *const kGridLatitudes[] = {"0000012", "5123456", "5123400", "5123400", "6000000", "6000001"};
+
+SectorDesc gridSector(int number, bool reversed) {
+  SectorDesc s = plainSector("AB" + std::to_string(number) + "  1", "AB1 1");
+  s.records.clear();
+  for (int i = 0; i < 6; i++) {
+    const int k = reversed ? 5 - i : i;
+    SectorRecordDesc r = record(i + 1, 0, 0);
+    r.easting = kGridEastings[k];
+    r.northing = kGridEastings[5 - k];
+    r.latitude = kGridLatitudes[k];
+    r.longitude = kGridLatitudes[5 - k];
+    s.records.push_back(r);
+  }
+  s.rows.occupancy = s.rows.pct = s.rows.areas = s.rows.latLong = true;
+  return s;
+}
+
+// The entry holds value k of the tables as gridSector lays them out.
+void expectGridValues(const GridEntry *g, int k, const std::string &label) {
+  EXPECT_STREQ(g->easting, kGridEastings[k]) << label;
+  EXPECT_STREQ(g->northing, kGridEastings[5 - k]) << label;
+  EXPECT_STREQ(g->latitude, kGridLatitudes[k]) << label;
+  EXPECT_STREQ(g->longitude, kGridLatitudes[5 - k]) << label;
+}
+
 // Grid values give only the digits that change; a sector starts again from
 // zeros; every spelling of the same table reads the same.
 TEST_F(SectorDecoderTest, GridTextKeepsEarlierDigits) {
-  const char *eastings[] = {"00045", "12345", "12399", "12399", "12000", "99999"};
-  const char *latitudes[] = {"0000012", "5123456", "5123400", "5123400", "6000000", "6000001"};
   tvxw::SectorDatasetDesc desc;
   for (int variant = 0; variant < 3; variant++) {
-    SectorDesc s = plainSector("AB" + std::to_string(variant) + "  1", "AB1 1");
-    s.records.clear();
-    for (int i = 0; i < 6; i++) {
-      SectorRecordDesc r = record(i + 1, 0, 0);
-      r.easting = eastings[i];
-      r.northing = eastings[5 - i];
-      r.latitude = latitudes[i];
-      r.longitude = latitudes[5 - i];
-      s.records.push_back(r);
-    }
-    s.rows.occupancy = s.rows.pct = s.rows.areas = s.rows.latLong = true;
+    SectorDesc s = gridSector(variant, false);
     s.coding.fullGridDigits = variant == 1;
     s.coding.emptyRuns = variant == 2 ? tvxw::EmptyRun::Tilde : tvxw::EmptyRun::Auto;
     s.coding.tildeAfterMarkers = variant != 2;
@@ -424,13 +442,8 @@ TEST_F(SectorDecoderTest, GridTextKeepsEarlierDigits) {
   EXPECT_NE(written.texts[0].a.find("54321~"), std::string::npos);
   for (int variant = 0; variant < 3; variant++) {
     ASSERT_EQ(load(variant), 1) << variant;
-    for (int i = 0; i < 6; i++) {
-      const GridEntry *g = sectorGridEntry(&sector(), i);
-      EXPECT_STREQ(g->easting, eastings[i]) << variant << "/" << i;
-      EXPECT_STREQ(g->northing, eastings[5 - i]) << variant << "/" << i;
-      EXPECT_STREQ(g->latitude, latitudes[i]) << variant << "/" << i;
-      EXPECT_STREQ(g->longitude, latitudes[5 - i]) << variant << "/" << i;
-    }
+    for (int i = 0; i < 6; i++)
+      expectGridValues(sectorGridEntry(&sector(), i), i, std::to_string(variant) + "/" + std::to_string(i));
   }
   // The grid texts are handed out where their rows start.
   const char *grid = nullptr, *latLong = nullptr;
@@ -451,24 +464,8 @@ TEST_F(SectorDecoderTest, GridTextKeepsEarlierDigits) {
 // read anew from another block, give the values of an in-order read; a row
 // the sector lacks reads empty.
 TEST_F(SectorDecoderTest, GridRowsReadInAnyOrder) {
-  const char *eastings[] = {"00045", "12345", "12399", "12399", "12000", "99999"};
-  const char *latitudes[] = {"0000012", "5123456", "5123400", "5123400", "6000000", "6000001"};
   tvxw::SectorDatasetDesc desc;
-  for (int variant = 0; variant < 2; variant++) {
-    SectorDesc s = plainSector("AB" + std::to_string(variant) + "  1", "AB1 1");
-    s.records.clear();
-    for (int i = 0; i < 6; i++) {
-      const int k = variant == 0 ? i : 5 - i;
-      SectorRecordDesc r = record(i + 1, 0, 0);
-      r.easting = eastings[k];
-      r.northing = eastings[5 - k];
-      r.latitude = latitudes[k];
-      r.longitude = latitudes[5 - k];
-      s.records.push_back(r);
-    }
-    s.rows.occupancy = s.rows.pct = s.rows.areas = s.rows.latLong = true;
-    desc.sectors.push_back(s);
-  }
+  for (int variant = 0; variant < 2; variant++) desc.sectors.push_back(gridSector(variant, variant == 1));
   ASSERT_NO_FATAL_FAILURE(start(desc));
   struct Step {
     int number, block;   // sector number made current, block decoded
@@ -480,11 +477,8 @@ TEST_F(SectorDecoderTest, GridRowsReadInAnyOrder) {
     ASSERT_EQ(loadAs(st.number, st.block), 1) << st.number << "/" << st.block;
     for (int i : st.rows) {
       const int k = st.block == 0 ? i : 5 - i;
-      const GridEntry *g = sectorGridEntry(&sector(), i);
-      EXPECT_STREQ(g->easting, eastings[k]) << st.number << "/" << st.block << " row " << i;
-      EXPECT_STREQ(g->northing, eastings[5 - k]) << st.number << "/" << st.block << " row " << i;
-      EXPECT_STREQ(g->latitude, latitudes[k]) << st.number << "/" << st.block << " row " << i;
-      EXPECT_STREQ(g->longitude, latitudes[5 - k]) << st.number << "/" << st.block << " row " << i;
+      expectGridValues(sectorGridEntry(&sector(), i), k,
+                       std::to_string(st.number) + "/" + std::to_string(st.block) + " row " + std::to_string(i));
     }
     for (int row : {-1, 6, 399}) {
       const GridEntry *g = sectorGridEntry(&sector(), row);
