@@ -41,7 +41,10 @@ static void closeStream(FileSlotState &s) {
   s.buffer = nullptr;
   s.windowStart = s.windowLength = s.position = 0;
   s.bufferSize = 0;
+  s.refills = 0;
   s.atEnd = 0;
+  s.holdTried = 0;
+  s.held = 0;
 }
 
 // A slot's stream is read by position (pread on its descriptor) through the
@@ -53,7 +56,21 @@ static void closeStream(FileSlotState &s) {
 // and the index's tables are read one after another; the census-area,
 // UDPRN and trigram files are read a short stretch at a place, so they
 // fill 4096 bytes.
-static long windowSizeOf(int slot) { return slot == SLOT_MAIN || slot == SLOT_INDEX ? TVX_SLOT_BUFFER : 4096; }
+static const long kShortWindow = 4096;
+static long windowSizeOf(int slot) {
+  return slot == SLOT_MAIN || slot == SLOT_INDEX ? static_cast<long>(TVX_SLOT_BUFFER) : kShortWindow;
+}
+
+// A file read a short stretch at a place that is read at many places (a
+// process answering postcode after postcode reads the census-area and UDPRN
+// files once for each sector) is held whole in the window once it is small:
+// its reads then cost no system call.  A request that reads a few
+// stretches never gets there, so nothing is read that it does not need.
+// Once held, the file's bytes are those read then (as a stdio buffer keeps
+// what it read), and the window stays: a read outside it meets the end of
+// the file.
+static const long kHoldAfterRefills = 32;
+static const long kHoldMaxBytes = 4L << 20;
 
 int fileOpen(const char *path, int slot, int loc, LookupContext *ctx) {
   if (!validSlot(slot)) return 0;
@@ -106,6 +123,30 @@ static long readAtOffset(FILE *fp, char *out, size_t n, long offset) {
   return static_cast<long>(done);
 }
 
+static long streamSize(FileSlotState &s);
+
+// Reads the whole file into the window when the slot qualifies (see
+// above); looked at once per stream.  True when the window now holds it.
+static bool holdWhole(FileSlotState &s) {
+  if (s.holdTried || s.windowSize != kShortWindow || s.refills < kHoldAfterRefills) return false;
+  s.holdTried = 1;
+  const long size = streamSize(s);
+  if (size <= 0 || size > kHoldMaxBytes) return false;
+  if (size > s.bufferSize) {
+    char *grown = static_cast<char *>(std::realloc(s.buffer, static_cast<size_t>(size)));
+    if (!grown) return false;
+    s.buffer = grown;
+    s.bufferSize = size;
+  }
+  s.windowLength = 0;
+  const long got = readAtOffset(s.fp, s.buffer, static_cast<size_t>(size), 0);
+  if (got <= 0) return false;
+  s.windowStart = 0;
+  s.windowLength = got;
+  s.held = 1;
+  return true;
+}
+
 // Copies n bytes from the position into `out`: 1 done, 0 the file ended
 // first (atEnd set) or could not be read (errno set).
 static int readBytes(FileSlotState &s, char *out, size_t n) {
@@ -119,6 +160,12 @@ static int readBytes(FileSlotState &s, char *out, size_t n) {
       s.position += static_cast<long>(k);
       continue;
     }
+    if (s.held) {
+      // Past the end of the file held.
+      s.atEnd = 1;
+      errno = 0;
+      return 0;
+    }
     if (n >= static_cast<size_t>(s.windowSize)) {
       errno = 0;
       const long got = readAtOffset(s.fp, out, n, s.position);
@@ -130,6 +177,8 @@ static int readBytes(FileSlotState &s, char *out, size_t n) {
       }
       return 1;
     }
+    s.refills++;
+    if (holdWhole(s)) continue;
     errno = 0;
     s.windowLength = 0;
     const long got = readAtOffset(s.fp, s.buffer, static_cast<size_t>(s.windowSize), s.position);
@@ -159,7 +208,7 @@ int fileRead(int slot, void *buf, long n, int loc, LookupContext *ctx) {
 int fileReadAhead(int slot, long offset, long length, LookupContext *ctx) {
   if (length <= 0 || length > TVX_READ_AHEAD_MAX || offset < 0) return 0;
   FileSlotState *s = ensureOpen(slot, 0, ctx);
-  if (!s) return 0;
+  if (!s || s->held) return 0;
   if (length > s->bufferSize) {
     char *grown = static_cast<char *>(std::realloc(s->buffer, static_cast<size_t>(length)));
     if (!grown) return 0;
@@ -231,7 +280,8 @@ int fileSeek(int slot, long offset, int whence, int loc, LookupContext *ctx) {
   }
   s->position = base + offset;
   s->atEnd = 0;
-  if (s->position < s->windowStart || s->position >= s->windowStart + s->windowLength) s->windowLength = 0;
+  if (!s->held && (s->position < s->windowStart || s->position >= s->windowStart + s->windowLength))
+    s->windowLength = 0;
   return 1;
 }
 

@@ -142,7 +142,10 @@ typedef struct FileSlotState {
   long windowSize;             // bytes a refill reads (at most the buffer)
   long bufferSize;             // bytes of the buffer (a read-ahead grows it)
   long position;               // the stream's position
+  long refills;                // window refills since the stream opened
   int atEnd;                   // a read has met the end of the file
+  int holdTried;               // the whole file was looked at for holding
+  int held;                    // the window holds the whole file
   char path[TVX_PATH_MAX + 1];
 } FileSlotState;
 

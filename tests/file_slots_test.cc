@@ -171,6 +171,56 @@ TEST(FileSlots, ReadAheadServesTheStretchAndNothingElse) {
   EXPECT_EQ(ctx->error.location, 5u);
 }
 
+// The census-area and UDPRN slots read short stretches; a small such file
+// read at many places comes to be held whole, and from then on its reads
+// come from memory: cutting the file short does not change them, and a
+// read past the end of what is held fails without dropping it.  A file
+// above the size held keeps being read a window at a time.
+TEST(FileSlots, SmallFileReadAtManyPlacesIsHeldWhole) {
+  const long size = 100000;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 241);
+  TempDir dir;
+  dir.write("small.bin", bytes);
+  dir.write("large.bin", "");
+  ASSERT_EQ(truncate(dir.file("large.bin").c_str(), 5L << 20), 0);
+  ContextHolder h;
+  LookupContext *ctx = h.ctx;
+  ASSERT_EQ(fileOpen(dir.file("small.bin").c_str(), SLOT_UDPRN, 1, ctx), 1);
+  ASSERT_EQ(fileOpen(dir.file("large.bin").c_str(), SLOT_SOA, 1, ctx), 1);
+  // Forty reads 4,500 bytes apart (wrapping round), each outside the last
+  // 4,096-byte window.
+  std::string buf(5000, '\0');
+  for (long i = 0; i < 40; i++) {
+    const long at = 50 + (i * 4500) % (size - 5050);
+    SCOPED_TRACE(at);
+    ASSERT_EQ(fileSeek(SLOT_UDPRN, at, 0, 2, ctx), 1);
+    ASSERT_EQ(fileRead(SLOT_UDPRN, &buf[0], 300, 3, ctx), 1);
+    EXPECT_EQ(buf.substr(0, 300), bytes.substr(static_cast<size_t>(at), 300));
+    ASSERT_EQ(fileSeek(SLOT_SOA, at * 40, 0, 2, ctx), 1);
+    ASSERT_EQ(fileRead(SLOT_SOA, &buf[0], 300, 3, ctx), 1);
+  }
+  ASSERT_EQ(truncate(dir.file("small.bin").c_str(), 10), 0);
+  ASSERT_EQ(truncate(dir.file("large.bin").c_str(), 10), 0);
+  struct Piece {
+    long offset, n;
+    int result;
+  } pieces[] = {{0, 5000, 1}, {4090, 20, 1}, {size - 7, 7, 1}, {size - 7, 8, 0},
+                {size + 10, 5000, 0}, {70001, 1, 1}};
+  for (const Piece &p : pieces) {
+    SCOPED_TRACE(p.offset);
+    ASSERT_EQ(fileSeek(SLOT_UDPRN, p.offset, 0, 2, ctx), 1);
+    std::string got(static_cast<size_t>(p.n), '\xff');
+    ASSERT_EQ(fileRead(SLOT_UDPRN, &got[0], p.n, 4, ctx), p.result);
+    if (p.result == 1) {
+      EXPECT_EQ(got, bytes.substr(static_cast<size_t>(p.offset), static_cast<size_t>(p.n)));
+    }
+  }
+  ASSERT_EQ(fileSeek(SLOT_SOA, 200000, 0, 2, ctx), 1);
+  EXPECT_EQ(fileRead(SLOT_SOA, &buf[0], 10, 5, ctx), 0) << "the large file is not held";
+  EXPECT_EQ(ctx->error.location, 5u);
+}
+
 TEST(FileSlots, MissingFileNotesTheSystemError) {
   ContextHolder h;
   EXPECT_EQ(fileOpen("/nonexistent/file", 0, 3, h.ctx), 0);
