@@ -3,7 +3,6 @@
 // or by a list read-out of exactly the field's width.
 #include "location_record.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "capitalise.h"
@@ -514,7 +513,18 @@ void readOut(char *out, SectorData *sector, int slot, long i, LookupContext *ctx
 // and usertype ('L' for a large user).
 void fillDeliveryPoints(int count, LookupContext *ctx) {
   char *dp = locField(ctx, LOC_DELIVERYPOINTS_OFF);
-  tvx::putNumberLeft(dp, LOC_DELIVERYPOINTS_W, count);
+  static_assert(LOC_DELIVERYPOINTS_W == 3, "three-character count");
+  if (count >= 0 && count < 1000) {
+    // Up to three digits, spelled straight into the field.
+    const unsigned v = static_cast<unsigned>(count);
+    std::memcpy(dp, "   ", 3);
+    char *p = dp;
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p = static_cast<char>('0' + v % 10);
+  } else {
+    tvx::putNumberLeft(dp, LOC_DELIVERYPOINTS_W, count);
+  }
   char *type = locField(ctx, LOC_USERTYPE_OFF);
   *type = ' ';
   if (dp[0] == '0') {
@@ -613,48 +623,51 @@ void getCensusCodeDescriptions(int which, LookupContext *ctx) {
     return;
   }
   const char *found = std::strstr(text, key);
-  if (found) {
-    int count = csvSplitLine(found, '~', '"');
-    if (count > 1) tvx::putField(f.affluence, LOC_AFFLUENCE_W, csvFields[1]);
-    if (count > 2) tvx::putField(f.lifestage, LOC_LIFESTAGE_W, csvFields[2]);
-    if (count > 3) tvx::putField(f.additional, LOC_ADDITIONALCENSUSINFO_W, csvFields[3]);
-    if (count > 4) tvx::putField(f.label, LOC_CENSUSLABEL_W, csvFields[4]);
-  }
-  // Descriptions whose field is missing keep their text, blank-padded.
-  Pad(f.affluence, LOC_AFFLUENCE_W);
-  Pad(f.lifestage, LOC_LIFESTAGE_W);
-  Pad(f.additional, LOC_ADDITIONALCENSUSINFO_W);
-  Pad(f.label, LOC_CENSUSLABEL_W);
+  const int count = found ? csvSplitLine(found, '~', '"') : 0;
+  // Descriptions whose field is missing keep their text, blank-padded (a
+  // field that is written is blank-padded already).
+  auto describe = [&](char *field, int width, int index) {
+    if (count > index)
+      tvx::putField(field, static_cast<size_t>(width), csvFields[index]);
+    else
+      Pad(field, width);
+  };
+  describe(f.affluence, LOC_AFFLUENCE_W, 1);
+  describe(f.lifestage, LOC_LIFESTAGE_W, 2);
+  describe(f.additional, LOC_ADDITIONALCENSUSINFO_W, 3);
+  describe(f.label, LOC_CENSUSLABEL_W, 4);
 }
 
 void getCensusCodeAndDescriptions(long k, LookupContext *ctx) {
   CensusFields f = censusFields(1, ctx);
   // Without census text, or without a code, the fields are blanks (never
-  // the zero bytes of a fresh buffer).
-  tvx::blankField(f.code, ADDR_CENSUSCODE_W);
-  blankDescriptions(f);
+  // the zero bytes of a fresh buffer).  No code (k = 0, as for every
+  // address) finds no description either.
+  static_assert(ADDR_CENSUSLABEL_OFF == ADDR_CENSUSCODE_OFF + ADDR_CENSUSCODE_W &&
+                    ADDR_AFFLUENCE_OFF == ADDR_CENSUSLABEL_OFF + ADDR_CENSUSLABEL_W &&
+                    ADDR_LIFESTAGE_OFF == ADDR_AFFLUENCE_OFF + ADDR_AFFLUENCE_W &&
+                    ADDR_ADDITIONALCENSUSINFO_OFF == ADDR_LIFESTAGE_OFF + ADDR_LIFESTAGE_W,
+                "the census fields of the address record lie side by side");
+  tvx::blankField(f.code, ADDR_ADDITIONALCENSUSINFO_OFF + ADDR_ADDITIONALCENSUSINFO_W -
+                              ADDR_CENSUSCODE_OFF);
   const char *text = censusText(ctx);
-  if (!text) return;
-  if (k <= 0) {
+  if (!text || k <= 0) return;
+  // The code is the start of line k (counted from 0); a k beyond the
+  // text's lines gives no code.
+  const char *line = text;
+  for (long i = 0; i < k && line; i++) {
+    line = std::strchr(line, '\n');
+    if (line) line++;
+  }
+  if (!line || !*line) {
     f.code[0] = '\0';
   } else {
-    // The code is the start of line k (counted from 0); a k beyond the
-    // text's lines gives no code.
-    const char *line = text;
-    for (long i = 0; i < k && line; i++) {
-      line = std::strchr(line, '\n');
-      if (line) line++;
+    int n = 0;
+    while (n < ADDR_CENSUSCODE_W && line[n] && line[n] != '\n') {
+      f.code[n] = line[n];
+      n++;
     }
-    if (!line || !*line) {
-      f.code[0] = '\0';
-    } else {
-      int n = 0;
-      while (n < ADDR_CENSUSCODE_W && line[n] && line[n] != '\n') {
-        f.code[n] = line[n];
-        n++;
-      }
-      if (n < ADDR_CENSUSCODE_W) f.code[n] = '\0';
-    }
+    if (n < ADDR_CENSUSCODE_W) f.code[n] = '\0';
   }
   getCensusCodeDescriptions(1, ctx);
   Pad(f.code, ADDR_CENSUSCODE_W);
@@ -742,10 +755,13 @@ long GetLocationInfo(long length, LookupContext *ctx) {
   }
   char *sixth = locField(ctx, LOC_GRIDE6THDIGIT_OFF);
   if (ctx->sixthDigitsInUse) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%02d", sectorColumn(s, COL_SIXTH_DIGITS, row));
-    sixth[0] = digits[0];
-    sixth[1] = digits[1];
+    // The first two characters of "%02d": a leading zero below 10, the
+    // sign and first digit of a negative value.
+    const int v = sectorColumn(s, COL_SIXTH_DIGITS, row);
+    unsigned lead = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    while (lead >= (v < 0 ? 10u : 100u)) lead /= 10;
+    sixth[0] = v < 0 ? '-' : static_cast<char>('0' + lead / 10);
+    sixth[1] = static_cast<char>('0' + lead % 10);
   } else {
     sixth[0] = sixth[1] = ' ';
   }

@@ -18,6 +18,11 @@
 
 #include "file_slots.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TVX_UNPACK_AVX2 1
+#endif
+
 namespace {
 
 // Grows a malloc'ed array to hold n elements (contents not kept).
@@ -30,45 +35,17 @@ bool growArray(T *&array, long &capacity, long n) {
   return array != nullptr;
 }
 
-}  // namespace
+// Each 12 bits of a group spell two characters: a table of the 4096
+// two-character spellings of the alphabet turns a group into two look-ups.
+// The tables of the last two alphabets are kept (a request reads blocks of
+// the main data file and of the census-area file).
+struct PairTable {
+  char alphabet[64];
+  char pairs[4096][2];
+  bool built;
+};
 
-extern "C" {
-
-int getBuffer(TextBuffer *buf, int n) {
-  buf->text = nullptr;
-  buf->capacity = 0;
-  if (n < 0) return 0;
-  char *p = static_cast<char *>(std::calloc(static_cast<size_t>(n) + 1, 1));
-  if (!p) return 0;
-  buf->text = p;
-  buf->capacity = n;
-  return 1;
-}
-
-int checkBuffsize(TextBuffer *buf, int n) {
-  // A buffer without an array needs one even for n = 0: the empty text
-  // still takes its terminator.
-  if (buf->text && buf->capacity >= n) return 1;
-  std::free(buf->text);
-  return getBuffer(buf, n);
-}
-
-void freeBuffer(TextBuffer *buf) {
-  std::free(buf->text);
-  buf->text = nullptr;
-  buf->capacity = 0;
-}
-
-long unpackText(char *out, const unsigned char *packed, long n, const char *alphabet) {
-  // Each 12 bits of a group spell two characters: a table of the 4096
-  // two-character spellings of the alphabet turns a group into two look-ups.
-  // The tables of the last two alphabets are kept (a request reads blocks of
-  // the main data file and of the census-area file).
-  struct PairTable {
-    char alphabet[64];
-    char pairs[4096][2];
-    bool built;
-  };
+const PairTable *pairTableFor(const char *alphabet) {
   static thread_local PairTable tables[2];
   static thread_local int lastUsed = 0;
   PairTable *table = nullptr;
@@ -84,9 +61,13 @@ long unpackText(char *out, const unsigned char *packed, long n, const char *alph
     table->built = true;
   }
   lastUsed = static_cast<int>(table - tables);
+  return table;
+}
 
-  long k = 0;
-  long i = 0;
+// Unpacks the groups of packed[i, n) through the pair table into out from
+// position k; returns the position after the last character.
+long unpackPairs(char *out, long k, const unsigned char *packed, long i, long n,
+                 const PairTable *table) {
   // Two groups from each eight-byte load (six bytes used): four groups a
   // pass while fourteen bytes remain, then two while eight remain.
   auto twoGroups = [&](long at, char *to) {
@@ -112,6 +93,116 @@ long unpackText(char *out, const unsigned char *packed, long n, const char *alph
     std::memcpy(out + k + 2, table->pairs[group & 4095], 2);
     k += 4;
   }
+  return k;
+}
+
+#ifdef TVX_UNPACK_AVX2
+bool hasAvx2() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+}
+
+// The constants of the vector unpacker: the alphabet as four 16-character
+// quarters, each in both 128-bit halves.
+struct WideSpelling {
+  __m256i spell[4];
+};
+
+// Eight groups (24 bytes at `in`) into 32 characters at `to`; reads the 28
+// bytes [in, in + 28).  Each 128-bit half takes four groups: a byte
+// shuffle lays every group b0 b1 b2 out as the 16-bit words (b0 b1) and
+// (b1 b2), two multiplies shift the four 6-bit codes into bytes of their
+// own, and four 16-entry shuffles, picked between by bits 4 and 5 of the
+// code, spell them.
+__attribute__((target("avx2"), always_inline)) inline void unpackEightGroups(
+    const unsigned char *in, char *to, const WideSpelling &w) {
+  const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,
+                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 12));
+  const __m256i bytes =
+      _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), spread);
+  // Per 32-bit lane (bytes b1 b0 b2 b1): codes a and c by a high multiply,
+  // b and d by a low one, each landing in its own byte.
+  const __m256i ac = _mm256_mulhi_epu16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x0fc0fc00)),
+                                        _mm256_set1_epi32(0x04000040));
+  const __m256i bd = _mm256_mullo_epi16(_mm256_and_si256(bytes, _mm256_set1_epi32(0x003f03f0)),
+                                        _mm256_set1_epi32(0x01000010));
+  const __m256i codes = _mm256_or_si256(ac, bd);
+  // Bit 4 of each code moved to its byte's top bit picks between the
+  // quarters 0/1 and 2/3, bit 5 between the two picks.
+  const __m256i bit4 = _mm256_slli_epi16(codes, 3);
+  const __m256i bit5 = _mm256_slli_epi16(codes, 2);
+  const __m256i q01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.spell[0], codes),
+                                         _mm256_shuffle_epi8(w.spell[1], codes), bit4);
+  const __m256i q23 = _mm256_blendv_epi8(_mm256_shuffle_epi8(w.spell[2], codes),
+                                         _mm256_shuffle_epi8(w.spell[3], codes), bit4);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), _mm256_blendv_epi8(q01, q23, bit5));
+}
+
+// Whole steps of eight groups while a step's reads lie inside the n bytes,
+// two steps a pass while they can.  Returns the number of characters
+// written (a multiple of 32); the caller unpacks the rest.
+__attribute__((target("avx2"))) long unpackWide(char *out, const unsigned char *packed, long n,
+                                                const char *alphabet) {
+  WideSpelling w;
+  for (int q = 0; q < 4; q++)
+    w.spell[q] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(alphabet + 16 * q)));
+  long i = 0, k = 0;
+  for (; i + 52 <= n; i += 48, k += 64) {
+    unpackEightGroups(packed + i, out + k, w);
+    unpackEightGroups(packed + i + 24, out + k + 32, w);
+  }
+  for (; i + 28 <= n; i += 24, k += 32) unpackEightGroups(packed + i, out + k, w);
+  return k;
+}
+#endif
+
+}  // namespace
+
+extern "C" {
+
+int getBuffer(TextBuffer *buf, int n) {
+  buf->text = nullptr;
+  buf->capacity = 0;
+  if (n < 0) return 0;
+  char *p = static_cast<char *>(std::calloc(static_cast<size_t>(n) + 1, 1));
+  if (!p) return 0;
+  buf->text = p;
+  buf->capacity = n;
+  return 1;
+}
+
+int checkBuffsize(TextBuffer *buf, int n) {
+  // A buffer without an array needs one even for n = 0: the empty text
+  // still takes its terminator.
+  if (buf->text && buf->capacity >= n) return 1;
+  std::free(buf->text);
+  return getBuffer(buf, n);
+}
+
+void freeBuffer(TextBuffer *buf) {
+  // Most buffers freed on a sector change never had an array.
+  if (buf->text) std::free(buf->text);
+  buf->text = nullptr;
+  buf->capacity = 0;
+}
+
+long unpackText(char *out, const unsigned char *packed, long n, const char *alphabet) {
+  long i = 0, k = 0;
+#ifdef TVX_UNPACK_AVX2
+  // A processor with 256-bit vectors spells 32 characters a step; the
+  // groups after the last whole step go through the pair table.
+  if (hasAvx2()) {
+    k = unpackWide(out, packed, n, alphabet);
+    i = k / 4 * 3;
+  }
+#endif
+  k = unpackPairs(out, k, packed, i, n, pairTableFor(alphabet));
   out[k] = '\0';
   return k;
 }
@@ -258,12 +349,11 @@ int ReadAddrBuffFrom(TextBuffer *buf, const TextBuffer *source, int64_t offset, 
     return 0;
   if (!checkBuffsize(buf, static_cast<int>(n))) return 0;
   const char *from = source->text + offset;
-  int64_t k = 0;
-  while (k < n && from[k]) {
-    buf->text[k] = from[k];
-    k++;
-  }
-  std::memset(buf->text + k, 0, static_cast<size_t>(n - k) + 1);
+  const void *end = std::memchr(from, '\0', static_cast<size_t>(n));
+  const size_t k =
+      end ? static_cast<size_t>(static_cast<const char *>(end) - from) : static_cast<size_t>(n);
+  std::memcpy(buf->text, from, k);
+  std::memset(buf->text + k, 0, static_cast<size_t>(n) - k + 1);
   return 1;
 }
 

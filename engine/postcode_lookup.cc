@@ -45,8 +45,7 @@ void pointStream(LookupContext *ctx, const TextBuffer &buffer) {
 }
 
 // The decimal text of value, as "%ld" writes it, into buf (room for 21
-// characters); returns its length.  Written out by hand: every address
-// formats two of these.
+// characters); returns its length.
 int decimalText(char *buf, long value) {
   char digits[24];
   int n = 0;
@@ -63,33 +62,49 @@ int decimalText(char *buf, long value) {
 }
 
 // House numbers and households: "%-4d" with a leading '0' blanked, so 0
-// gives four blanks; wider values keep their first 4 characters.
+// gives four blanks; wider values keep their first 4 characters.  Every
+// address writes two of these: a number of up to four digits is spelled
+// straight into the field.
 void putHouseNumber(char *field, long value) {
-  char text[24];
-  const int len = decimalText(text, value);
-  tvx::putField(field, ADDR_NUMBER_W, text, static_cast<size_t>(len));
+  static_assert(ADDR_NUMBER_W == 4 && ADDR_HOUSEHOLDS_W == 4, "four-character number fields");
+  if (value >= 0 && value < 10000) {
+    const unsigned v = static_cast<unsigned>(value);
+    std::memcpy(field, "    ", 4);
+    char *p = field;
+    if (v >= 1000) *p++ = static_cast<char>('0' + v / 1000);
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100 % 10);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p = static_cast<char>('0' + v % 10);
+  } else {
+    char text[24];
+    const int len = decimalText(text, value);
+    tvx::putField(field, ADDR_NUMBER_W, text, static_cast<size_t>(len));
+  }
   if (field[0] == '0') field[0] = ' ';
 }
 
-// Reads the three number columns, binds the eight address lists and reads
-// the census column of a small user's block into the address table.
+// Reads the three number columns and binds the eight address lists of a
+// small user's block into the address table.  The census column that
+// follows the lists is not read: every address has census number 0.
 void parseSmallUser(int k, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   int32_t values[TVX_ADDRESS_TABLE];
   const int16_t count = static_cast<int16_t>(k);
+  // The columns are read for the table's rows only; entries past k are
+  // never looked at, so they need no zeroing.
+  const int rows = k < 1 ? 0 : (k < TVX_ADDRESS_TABLE ? k : TVX_ADDRESS_TABLE);
+  const uint16_t capacity = static_cast<uint16_t>(rows > 0 ? rows : 1);
   pointStream(ctx, s->addressBlock);
-  StringToNumArray(count, 1, values, TVX_ADDRESS_TABLE, &ctx->streamPos, &ctx->pending);
-  for (int i = 0; i < k; i++) ctx->addressTable[i].mailcode = static_cast<uint8_t>(values[i]);
-  StringToNumArray(count, 1, values, TVX_ADDRESS_TABLE, &ctx->streamPos, &ctx->pending);
-  for (int i = 0; i < k; i++) ctx->addressTable[i].number = static_cast<uint16_t>(values[i]);
-  StringToNumArray(count, 0, values, TVX_ADDRESS_TABLE, &ctx->streamPos, &ctx->pending);
-  for (int i = 0; i < k; i++) ctx->addressTable[i].households = static_cast<uint16_t>(values[i]);
+  StringToNumArray(count, 1, values, capacity, &ctx->streamPos, &ctx->pending);
+  for (int i = 0; i < rows; i++) ctx->addressTable[i].mailcode = static_cast<uint8_t>(values[i]);
+  StringToNumArray(count, 1, values, capacity, &ctx->streamPos, &ctx->pending);
+  for (int i = 0; i < rows; i++) ctx->addressTable[i].number = static_cast<uint16_t>(values[i]);
+  StringToNumArray(count, 0, values, capacity, &ctx->streamPos, &ctx->pending);
+  for (int i = 0; i < rows; i++) ctx->addressTable[i].households = static_cast<uint16_t>(values[i]);
   for (int slot : kMainLists) setPcContext(&s->valueLists[slot], k, ctx);
   if (s->hasExtraAddressText) pointStream(ctx, s->extraAddressBlock);
   for (int slot : kExtraLists) setPcContext(&s->valueLists[slot], k, ctx);
-  // The census column is read past; every address has census number 0.
-  StringToNumArray(count, 0, values, TVX_ADDRESS_TABLE, &ctx->streamPos, &ctx->pending);
-  for (int i = 0; i < k; i++) ctx->addressTable[i].censusNumber = 0;
+  for (int i = 0; i < rows; i++) ctx->addressTable[i].censusNumber = 0;
 }
 
 // The PO box of a large user's block at the stream position: a run of
@@ -173,6 +188,32 @@ bool loadAddressBlock(LookupContext *ctx) {
   return true;
 }
 
+// The sector-wide position of the first address of `row`: the delivery
+// points of every earlier row, a large user's row counting as 1.  Kept
+// out of line: every address asks for its ordinal, one per row works it
+// out.
+__attribute__((noinline)) void noteOrdinalBase(SectorData *s, int row) {
+  const int rows = row < s->recordCount ? row : s->recordCount;
+  // Reading the last row decodes the column up to it; the values then lie
+  // in the column's array.  A column that ends sooner reads as 0 past its
+  // end, row by row.
+  if (rows > 0) sectorColumn(s, COL_DELIVERY_POINTS, rows - 1);
+  long base = 0;
+  if (s->columns[COL_DELIVERY_POINTS].rows >= rows) {
+    const uint16_t *points = s->columnValues[COL_DELIVERY_POINTS];
+    uint32_t sum = 0;
+    for (int i = 0; i < rows; i++) sum += points[i] + (points[i] == 0);
+    base = static_cast<long>(sum);
+  } else {
+    for (int i = 0; i < rows; i++) {
+      const int points = sectorColumn(s, COL_DELIVERY_POINTS, i);
+      base += points ? points : 1;
+    }
+  }
+  s->ordinalBase = base;
+  s->ordinalRow = row + 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -180,34 +221,33 @@ extern "C" {
 int putUdprnField(char *field, long udprn) {
   // Exactly TVX_UDPRN_DIGITS digits with leading zeros; a negative value or
   // one with more digits leaves the field blank.
-  long limit = 1;
-  for (int i = 0; i < TVX_UDPRN_DIGITS; i++) limit *= 10;
-  if (udprn < 0 || udprn >= limit) {
+  static_assert(TVX_UDPRN_DIGITS == 8, "four pairs of digits");
+  if (udprn < 0 || udprn > 99999999L) {
     tvx::blankField(field, TVX_UDPRN_DIGITS);
     return 0;
   }
-  for (int i = TVX_UDPRN_DIGITS - 1; i >= 0; i--) {
-    field[i] = static_cast<char>('0' + udprn % 10);
-    udprn /= 10;
-  }
+  // Every address writes one: the digits go in pairs from a table of the
+  // hundred two-digit spellings.
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const unsigned high = static_cast<unsigned>(udprn / 10000);
+  const unsigned low = static_cast<unsigned>(udprn % 10000);
+  std::memcpy(field, kPairs + 2 * (high / 100), 2);
+  std::memcpy(field + 2, kPairs + 2 * (high % 100), 2);
+  std::memcpy(field + 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(field + 6, kPairs + 2 * (low % 100), 2);
   return 1;
 }
 
 long addressOrdinal(int32_t n, LookupContext *ctx) {
   SectorData *s = ctx->sector;
-  const int row = ctx->row[TVX_ROW_CURRENT];
   if (!s) return n - 1;
   // The rows before this one are counted once per row and kept: every
   // address of the row asks again.
-  if (s->ordinalRow != row + 1) {
-    long base = 0;
-    for (int i = 0; i < row && i < s->recordCount; i++) {
-      const int points = sectorColumn(s, COL_DELIVERY_POINTS, i);
-      base += points ? points : 1;
-    }
-    s->ordinalBase = base;
-    s->ordinalRow = row + 1;
-  }
+  const int row = ctx->row[TVX_ROW_CURRENT];
+  if (s->ordinalRow != row + 1) noteOrdinalBase(s, row);
   return n - 1 + s->ordinalBase;
 }
 

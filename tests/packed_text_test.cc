@@ -107,6 +107,41 @@ TEST(PackedText, WriterRoundTripThroughShuffledAlphabet) {
   EXPECT_FALSE(tvxw::packText("A", duplicate, &packed));
 }
 
+// Long blocks take wide steps of several groups at once and finish group by
+// group: every length up to a few wide steps, every byte value in every
+// position of a group, with two alphabets taking turns (each keeps its own
+// spelling table), checked group by group against the layout.
+TEST(PackedText, LongBlocksMatchGroupByGroupReading) {
+  const std::string other = tvxw::shuffleAlphabet(tvxw::kDefaultAlphabet, 77u);
+  ASSERT_NE(other, kShuffled);
+  uint32_t seed = 12345u;
+  for (long n = 0; n <= 200; n++) {
+    std::vector<unsigned char> packed(static_cast<size_t>(n));
+    for (long i = 0; i < n; i++) {
+      seed = seed * 1103515245u + 12345u;
+      // The first bytes walk through every value; the rest are pseudo-random.
+      packed[static_cast<size_t>(i)] =
+          static_cast<unsigned char>(n < 86 ? (i * 3 + n) & 255 : seed >> 16);
+    }
+    const std::string &alpha = n % 2 ? other : kShuffled;
+    std::string expected;
+    for (long i = 0; i + 2 < n; i += 3) {
+      const unsigned b0 = packed[i], b1 = packed[i + 1], b2 = packed[i + 2];
+      expected.push_back(alpha[b0 >> 2]);
+      expected.push_back(alpha[((b0 << 4) & 63) | (b1 >> 4)]);
+      expected.push_back(alpha[((b1 << 2) & 63) | (b2 >> 6)]);
+      expected.push_back(alpha[b2 & 63]);
+    }
+    // One spare byte past the text shows nothing is written behind the
+    // terminator.
+    std::vector<char> out(expected.size() + 2, '#');
+    const long got = unpackText(out.data(), packed.data(), n, alpha.data());
+    EXPECT_EQ(got, static_cast<long>(expected.size())) << "length " << n;
+    EXPECT_EQ(std::string(out.data()), expected) << "length " << n;
+    EXPECT_EQ(out.back(), '#') << "length " << n;
+  }
+}
+
 TEST(TextBuffer, GrowsButNeverShrinks) {
   BufferHolder h;
   TextBuffer &b = h.buf;

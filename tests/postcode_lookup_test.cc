@@ -442,6 +442,8 @@ TEST(PostcodeLookupUdprn, FieldIsEightDigitsAndNothingMore) {
     int written;
     const char *field;
   } cases[] = {{1234, 1, "00001234"},
+               {12345678, 1, "12345678"},
+               {90000009, 1, "90000009"},
                {0, 1, "00000000"},
                {99999999, 1, "99999999"},
                {100000000, 0, "        "},
@@ -514,6 +516,50 @@ TEST_F(PostcodeLookupFaults, AddressCensusFieldsAreBlankWithoutCensusText) {
                 {ADDR(LIFESTAGE), ""},
                 {ADDR(ADDITIONALCENSUSINFO), ""}},
                "address without census text");
+}
+
+// A dataset of the test's own, written into the fixture's folder.
+class PostcodeLookupOwnDataset : public PostcodeLookupFaults {};
+
+// House numbers and households of every width: up to four digits as they
+// are, wider ones cut to their first four, 0 as blanks.  The census
+// numbers the block carries are passed over.
+TEST_F(PostcodeLookupOwnDataset, HouseNumbersOfEveryWidth) {
+  const struct {
+    int number, households;
+    const char *numberField, *householdsField;
+  } cases[] = {{7, 0, "7", ""},
+               {99, 10, "99", "10"},
+               {999, 100, "999", "100"},
+               {1000, 1009, "1000", "1009"},
+               {9999, 9999, "9999", "9999"},
+               {10000, 10234, "1000", "1023"},
+               {65535, 54321, "6553", "5432"},
+               {0, 1, "", "1"}};
+  LookupDataset data = standardLookupDataset(false);
+  std::vector<tvxw::SmallUserAddress> addresses;
+  for (const auto &c : cases) {
+    tvxw::SmallUserAddress a;
+    a.number = c.number;
+    a.households = c.households;
+    a.census = 3;
+    addresses.push_back(a);
+  }
+  setSmallUserAddresses(data.sectors[2].records[0], addresses, false);
+  std::string why;
+  ASSERT_TRUE(data.writeTo(dir_.path(), "", &why)) << why;
+  resetEngine(dir_.path());
+  ASSERT_EQ(getPostcode("CD2 1AB", 1).rc, 1);
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    Answer a = getAddress(i + 1);
+    ASSERT_EQ(a.rc, 0) << "address " << i + 1;
+    expectFields(a.rec,
+                 {{ADDR(NUMBER), cases[i].numberField},
+                  {ADDR(HOUSEHOLDS), cases[i].householdsField},
+                  {ADDR(CENSUSCODE), ""}},
+                 "number " + std::to_string(cases[i].number));
+  }
+  EXPECT_EQ(getAddress(sizeof cases / sizeof cases[0] + 1).rc, -3);
 }
 
 }  // namespace
