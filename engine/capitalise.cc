@@ -1,16 +1,11 @@
-// Capitalisation of address texts: one pass over a work copy of the field,
-// driven by a word-start switch, then the fixed special forms.
+// Capitalisation of address texts: one pass over the field's text, driven
+// by a word-start switch, then the fixed special forms.
 #include "capitalise.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// Small joining words that stay lower case inside a place name, each with
-// the blank before and after it, as they appear in the upper-case data.
-const char *const kSmallWords[] = {" OF ", " AND ", " ON ", " OR ", " IN ",
-                                   " BY ", " LE ", " UPON ", " OVER ", " THE "};
 
 // True when the text at p begins with `word`.  The comparison stops at the
 // first difference, so it never reads past the text's terminator.
@@ -20,16 +15,24 @@ bool startsWith(const char *p, const char *word) {
   return true;
 }
 
-// True when the text at p (a blank) begins with one of the small words.
-// Every small word begins with a blank and a letter, and a blank-padded
-// field holds many blanks followed by blanks: the second character settles
-// most of them.
+// True when the text at p (a blank) begins with one of the small joining
+// words that stay lower case inside a place name, with the blank before and
+// after it as they appear in the upper-case data: " OF ", " AND ", " ON ",
+// " OR ", " IN ", " BY ", " LE ", " UPON ", " OVER ", " THE ".  The letter
+// after the blank settles most blanks at once.
 bool smallWordAt(const char *p) {
-  const char second = p[1];
-  if (second < 'A' || second > 'Z') return false;
-  for (const char *word : kSmallWords)
-    if (word[1] == second && startsWith(p, word)) return true;
-  return false;
+  switch (p[1]) {
+    case 'O':
+      return startsWith(p, " OF ") || startsWith(p, " ON ") || startsWith(p, " OR ") ||
+             startsWith(p, " OVER ");
+    case 'A': return startsWith(p, " AND ");
+    case 'I': return startsWith(p, " IN ");
+    case 'B': return startsWith(p, " BY ");
+    case 'L': return startsWith(p, " LE ");
+    case 'U': return startsWith(p, " UPON ");
+    case 'T': return startsWith(p, " THE ");
+    default: return false;
+  }
 }
 
 // Replacements made anywhere in the text, in this order, each at its first
@@ -58,23 +61,70 @@ bool replaceFirst(char *text, const char *from, const char *to) {
   return true;
 }
 
-// False when no special form below can be in the text: each begins with a
-// blank and one of Pl Ll Vi Ii Iv Ix Xi, or holds Uk, Gb or Tv.  (Most
-// fields hold none, and one pass over them is cheaper than a search for
-// each form.)  With none of them there, no replacement is made at all.
+// The forms adjustForSpecials looks for after the leading ones begin with
+// a blank and one of Pl Ll Vi Ii Iv Ix Xi (blankForm), or hold Uk, Gb or
+// Tv (letterPair).  With none of them in a text, no replacement is made at
+// all; most texts hold none.
+bool blankForm(unsigned char d, unsigned char e) {
+  return (d == 'P' && e == 'l') || (d == 'L' && e == 'l') || (d == 'V' && e == 'i') ||
+         (d == 'I' && (e == 'i' || e == 'v' || e == 'x')) || (d == 'X' && e == 'i');
+}
+bool letterPair(unsigned char c, unsigned char d) {
+  return (c == 'U' && d == 'k') || (c == 'G' && d == 'b') || (c == 'T' && d == 'v');
+}
+
+// The second character of each form: a capital after a blank, or the small
+// letter of a pair.  The terminator is marked too, so a scan for them stops
+// at the end.
+enum SecondKind : unsigned char { kPlain, kAfterBlank, kAfterLetter, kEnd };
+struct SecondKinds {
+  unsigned char kind[256];
+  constexpr SecondKinds() : kind() {
+    for (unsigned char c : {'P', 'L', 'V', 'I', 'X'}) kind[c] = kAfterBlank;
+    for (unsigned char c : {'k', 'b', 'v'}) kind[c] = kAfterLetter;
+    kind[0] = kEnd;
+  }
+};
+constexpr SecondKinds kSecondKinds;
+
+// False when none of the forms is in the text.  (One pass over the text
+// is cheaper than a search for each form.)  The pass stops only at the
+// characters that can be the second of a form; the pair (and the third
+// character) is then looked at whole.
 bool mayHoldSpecial(const char *text) {
-  for (const char *p = text; p[0] && p[1]; p++) {
-    const char c = p[0], d = p[1];
-    if (c == ' ') {
-      const char e = p[2];
-      if ((d == 'P' && e == 'l') || (d == 'L' && e == 'l') || (d == 'V' && e == 'i') ||
-          (d == 'I' && (e == 'i' || e == 'v' || e == 'x')) || (d == 'X' && e == 'i'))
-        return true;
-    } else if ((c == 'U' && d == 'k') || (c == 'G' && d == 'b') || (c == 'T' && d == 'v')) {
-      return true;
+  if (!text[0]) return false;
+  for (const unsigned char *q = reinterpret_cast<const unsigned char *>(text) + 1;; q++) {
+    while (kSecondKinds.kind[*q] == kPlain) q++;
+    const unsigned char d = *q;
+    const unsigned char c = q[-1];
+    switch (kSecondKinds.kind[d]) {
+      case kAfterBlank:
+        if (c == ' ' && blankForm(d, q[1])) return true;
+        break;
+      case kAfterLetter:
+        if (letterPair(c, d)) return true;
+        break;
+      default:
+        return false;
     }
   }
-  return false;
+}
+
+// The capitals that come second to last in a form.
+struct FormCapitals {
+  bool capital[256];
+  constexpr FormCapitals() : capital() {
+    for (unsigned char c : {'U', 'G', 'T', 'P', 'L', 'V', 'I', 'X'}) capital[c] = true;
+  }
+};
+constexpr FormCapitals kFormCapitals;
+
+// True when a form ends at position i of buf (i >= 1), whose character e
+// follows d: the pair d e, or a blank, d and e.  Every form has a small
+// letter last and one of kFormCapitals before it (callers look at that
+// first: most letters follow none of them).
+bool formEndsAt(const char *buf, size_t i, unsigned char d, unsigned char e) {
+  return letterPair(d, e) || (i >= 2 && buf[i - 2] == ' ' && blankForm(d, e));
 }
 
 // "Uk" -> " UK " or "(UK)"; the same for "Gb" and "Tv" below.
@@ -84,15 +134,13 @@ void replaceEnclosed(char *text, const char *probe, const char *blanked, const c
   if (!replaceFirst(text, blanked, blankedTo)) replaceFirst(text, bracketed, bracketedTo);
 }
 
-// What each byte is to the rewrite: a letter of either case, a digit, or
-// one of the characters that move the word-start switch.
-enum CharKind : unsigned char { kOther, kUpper, kLower, kDigit, kBlank, kQuote, kBreak, kHyphen };
+// What each byte other than a letter is to the rewrite: a digit, or one
+// of the characters that move the word-start switch.
+enum CharKind : unsigned char { kOther, kDigit, kBlank, kQuote, kBreak, kHyphen };
 
 struct CharKinds {
   unsigned char kind[256];
   constexpr CharKinds() : kind() {
-    for (int c = 'A'; c <= 'Z'; c++) kind[c] = kUpper;
-    for (int c = 'a'; c <= 'z'; c++) kind[c] = kLower;
     for (int c = '0'; c <= '9'; c++) kind[c] = kDigit;
     kind[static_cast<unsigned char>(' ')] = kBlank;
     kind[static_cast<unsigned char>('\'')] = kQuote;
@@ -104,32 +152,86 @@ struct CharKinds {
 };
 constexpr CharKinds kKinds;
 
+// The forms tested at the start of a capitalised text, and "Bbc" as the
+// whole text.
+void adjustLeading(char *text) {
+  // Every leading form begins with one of B D P T.
+  const char first = text[0];
+  if (first != 'B' && first != 'D' && first != 'P' && first != 'T') return;
+  for (const Special &s : kLeadingSpecials) {
+    if (first == s.from[0] && startsWith(text, s.from)) {
+      std::memcpy(text, s.to, std::strlen(s.to));
+      return;
+    }
+  }
+  if (first == 'B' && startsWith(text, "Bbc") && text[3] == '\0') std::memcpy(text, "BBC", 3);
+}
+
+// The replacements made anywhere in a capitalised text, in their order.
+// (The leading forms neither hold nor make any of the patterns these look
+// for: whether a text holds one is the same before the leading step and
+// after it.)
+void adjustInner(char *text) {
+  replaceEnclosed(text, "Uk", " Uk ", " UK ", "(Uk)", "(UK)");
+  replaceEnclosed(text, "Gb", " Gb ", " GB ", "(Gb)", "(GB)");
+  for (const Special &s : kSpecials) replaceFirst(text, s.from, s.to);
+  replaceEnclosed(text, "Tv", " Tv", " TV", "Tv ", "TV ");
+}
+
+bool isUpper(unsigned char c) { return static_cast<unsigned char>(c - 'A') < 26; }
+bool isLower(unsigned char c) { return static_cast<unsigned char>(c - 'a') < 26; }
+
 // The rewrite itself, on a buffer that holds the field's text followed by a
 // terminator at or before position `length`.  Nothing past the first
 // terminator is read or written.
+//
+// The word-start switch decides what a letter becomes: where a word starts
+// the letter is raised, inside a word it is lowered (except after "Mc").
+// Letters, the bulk of any text, are dealt with first; every other
+// character goes through the table of kinds.
 void capitaliseBuffer(char *buf, size_t length) {
-  // Only the last hyphen of the text starts a capitalised word; find it once.
-  const char *lastHyphen = std::strrchr(buf, '-');
-  size_t lastHyphenPos = lastHyphen ? static_cast<size_t>(lastHyphen - buf) : 0;
   const int caseShift = 'a' - 'A';
-
   bool wordStart = true;
-  for (size_t i = 0; i < length && buf[i]; ++i) {
-    const char c = buf[i];
-    switch (kKinds.kind[static_cast<unsigned char>(c)]) {
-      case kUpper:
-        // An upper-case letter is lowered unless it starts a word or
-        // follows "Mc".
-        if (wordStart) wordStart = false;
-        else if (!(i >= 2 && buf[i - 2] == 'M' && buf[i - 1] == 'c')) buf[i] = static_cast<char>(c + caseShift);
-        break;
-      case kLower:
-        // A lower-case letter is raised only where a word starts.
-        if (wordStart) {
-          buf[i] = static_cast<char>(c - caseShift);
-          wordStart = false;
+  bool special = false;  // a special form seen in the rewritten text
+  size_t i = 0;
+  for (; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(buf[i]);
+    if (isUpper(c)) {
+      // An upper-case letter is lowered unless it starts a word or
+      // follows "Mc".
+      if (wordStart) {
+        wordStart = false;
+        continue;
+      }
+      // Inside a word (so i >= 1), the run of upper-case letters from here
+      // is taken in one go.  A small letter made after a capital may end
+      // one of the special forms.
+      unsigned char before = static_cast<unsigned char>(buf[i - 1]);
+      for (;;) {
+        if (!(before == 'c' && i >= 2 && buf[i - 2] == 'M')) {
+          c = static_cast<unsigned char>(c + caseShift);
+          if (kFormCapitals.capital[before] && formEndsAt(buf, i, before, c)) special = true;
         }
-        break;
+        buf[i] = static_cast<char>(c);
+        before = c;
+        if (i + 1 >= length || !isUpper(static_cast<unsigned char>(buf[i + 1]))) break;
+        c = static_cast<unsigned char>(buf[++i]);
+      }
+      continue;
+    }
+    if (isLower(c)) {
+      // A lower-case letter is raised only where a word starts.
+      if (wordStart) {
+        buf[i] = static_cast<char>(c - caseShift);
+        wordStart = false;
+      } else if (kFormCapitals.capital[static_cast<unsigned char>(buf[i - 1])] &&
+                 formEndsAt(buf, i, static_cast<unsigned char>(buf[i - 1]), c)) {
+        special = true;
+      }
+      continue;
+    }
+    if (!c) break;
+    switch (kKinds.kind[c]) {
       case kDigit:
         wordStart = false;
         break;
@@ -154,13 +256,19 @@ void capitaliseBuffer(char *buf, size_t length) {
         wordStart = true;
         break;
       case kHyphen:
-        wordStart = !(lastHyphen && lastHyphenPos > i);
+        // Only the last hyphen of the text starts a capitalised word: one
+        // that has another after it does not.  (Each search ends at the
+        // next hyphen, so all of them together pass over the text once.)
+        wordStart = std::strchr(buf + i + 1, '-') == nullptr;
         break;
       default:
         break;
     }
   }
-  adjustForSpecials(buf);
+  // The special forms, as adjustForSpecials puts them back; whether the
+  // text holds any of the inner ones was seen on the way.
+  adjustLeading(buf);
+  if (special) adjustInner(buf);
 }
 
 }  // namespace
@@ -209,21 +317,8 @@ char *CapitaliseText(char *text, int textLength, int length) {
 }
 
 void adjustForSpecials(char *text) {
-  bool leading = false;
-  for (const Special &s : kLeadingSpecials) {
-    if (text[0] == s.from[0] && startsWith(text, s.from)) {
-      std::memcpy(text, s.to, std::strlen(s.to));
-      leading = true;
-      break;
-    }
-  }
-  if (!leading && text[0] == 'B' && startsWith(text, "Bbc") && text[3] == '\0')
-    std::memcpy(text, "BBC", 3);
-  if (!mayHoldSpecial(text)) return;
-  replaceEnclosed(text, "Uk", " Uk ", " UK ", "(Uk)", "(UK)");
-  replaceEnclosed(text, "Gb", " Gb ", " GB ", "(Gb)", "(GB)");
-  for (const Special &s : kSpecials) replaceFirst(text, s.from, s.to);
-  replaceEnclosed(text, "Tv", " Tv", " TV", "Tv ", "TV ");
+  adjustLeading(text);
+  if (mayHoldSpecial(text)) adjustInner(text);
 }
 
 }  // extern "C"

@@ -10,14 +10,31 @@
 //
 // Decoded entries of a list, one heap block (grown as decoding goes on):
 //     PcEntries | u32 offsets[count] | running value (width + 1) | texts
-// offsets[i] is where entry i's text (terminated) starts among the texts;
-// a repeat shares the text of the entry before.
+// and each text among the texts:
+//     u16 length | u32 readOut | characters | terminator
+// offsets[i] is where entry i's characters start among the texts; a repeat
+// shares the text of the entry before.  readOut is where the text's
+// read-out form (capitalised as getPcContextItem gives it, `length`
+// characters and a terminator) starts among the texts once it has been
+// made; 0 before.
 #include "value_lists.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TVX_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "capitalise.h"
 #include "sector_decoder.h"
@@ -70,6 +87,7 @@ const char thDesc[TVX_TH_DESC_SLOTS][TVX_TH_DESC_WIDTH] = {
 // The header of a list's decoded entries (layout above).  The block moves
 // when it grows, so entries are found by offset, never kept as pointers.
 struct PcEntries {
+  size_t bytes;          // the block's size
   size_t capacity;       // bytes of room for texts
   size_t used;           // bytes of it in use
   size_t runningLength;  // the running value's length
@@ -85,7 +103,7 @@ struct ListSetup {
 };
 
 // width, capitalise from, keepPrevious, countInStream, blankMarker, thoroughfare
-const ListSetup kLists[] = {
+constexpr ListSetup kLists[] = {
     {PC_DEPSTREET, 60, 0, true, true, true, true},
     {PC_STREET, 60, 0, true, true, true, true},
     {PC_DBLDEPLOC, 35, 0, true, false, true, false},
@@ -130,10 +148,36 @@ const ListSetup kLists[] = {
 const int kAddressLists[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
                              PC_JUSTBUILT,    PC_ALIAS1,     PC_ALIAS2,   PC_ALIAS3};
 // Read entry by entry for every address of a postcode: decoded when bound.
-const int kDecodedOnBind[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
-                              PC_JUSTBUILT};
+constexpr int kDecodedOnBind[] = {PC_ORGANISATION, PC_DEPARTMENT, PC_BUILDING, PC_SUBBUILDING,
+                                  PC_JUSTBUILT};
 const int kBasicLists[] = {PC_DEPSTREET, PC_STREET, PC_DBLDEPLOC, PC_DEPLOC,
                            PC_TOWN,      PC_COUNTY, PC_COUNTYABBR};
+
+// The 40 descriptors of a new sector, all unbound, built once.
+struct FreshLists {
+  PcContext list[TVX_VALUE_LISTS];
+};
+constexpr FreshLists freshLists() {
+  FreshLists f{};
+  for (PcContext &list : f.list) {
+    list.start = -1;
+    list.keepPrevious = 1;
+    list.blankMarker = 1;
+  }
+  for (const ListSetup &s : kLists) {
+    PcContext &list = f.list[s.slot];
+    list.width = static_cast<uint16_t>(s.width);
+    list.capitaliseFrom = static_cast<int16_t>(s.capitaliseFrom);
+    list.keepPrevious = s.keep;
+    list.countInStream = s.count;
+    list.blankMarker = s.blank;
+    list.thoroughfare = s.thoroughfare;
+  }
+  for (int slot : kDecodedOnBind) f.list[slot].decodeOnBind = 1;
+  return f;
+}
+
+constexpr FreshLists kFreshLists = freshLists();
 
 // Largest count a list can hold; a count read from the stream outside
 // 0..32767 is taken as 0.
@@ -146,12 +190,13 @@ const int kStackWidth = 1024;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The decimal number of the digit run at p (p moves past it), held at cap.
-size_t digitRun(const char *&p, size_t cap) {
+// The decimal number of the digit run at p (p moves past it), held at
+// kMaxAffix.
+size_t digitRun(const char *&p) {
   size_t n = 0;
   while (isDigit(*p)) {
-    size_t d = static_cast<size_t>(*p++ - '0');
-    n = n > (cap - d) / 10 ? cap : n * 10 + d;
+    const size_t d = static_cast<size_t>(*p++ - '0');
+    if (n < kMaxAffix) n = std::min(n * 10 + d, kMaxAffix);
   }
   return n;
 }
@@ -166,17 +211,17 @@ size_t putBounded(char *out, const char *text, size_t n, size_t width) {
   return n;
 }
 
-// Decodes `coded` against the previous value, held in `previous` (length
-// `length`), in place: `previous` receives the new value held to `width`
+// Decodes `coded` (`codedLength` characters) against the previous value,
+// held in `previous` (length `length`), in place: `previous` receives the new value held to `width`
 // characters (it has room for width + 1 bytes, or more when the previous
 // value is longer) and `length` its length.  Returns 1 for a blank-marked
 // literal.  The value is assembled where it ends up, without a copy of the
 // previous value: kept prefix in place, then the suffix moved to its new
 // place, then the new text written between them.
-int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, bool thoroughfare,
-                  bool marker, size_t width) {
+int decodeInPlace(char *previous, size_t &length, const char *coded, size_t codedLength, bool keep,
+                  bool thoroughfare, bool marker, size_t width) {
   const size_t p = length;
-  if (!*coded) {
+  if (!codedLength) {
     if (!keep) length = 0;
     else if (length > width) length = width;
     previous[length] = '\0';
@@ -185,11 +230,11 @@ int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, 
   if (!isDigit(*coded)) {
     const bool marked = marker && *coded == ' ';
     const char *text = marked ? coded + 1 : coded;
-    length = putBounded(previous, text, std::strlen(text), width);
+    length = putBounded(previous, text, codedLength - (marked ? 1 : 0), width);
     return marked ? 1 : 0;
   }
   const char *rest = coded;
-  size_t first = digitRun(rest, kMaxAffix);
+  size_t first = digitRun(rest);
   const size_t digits = static_cast<size_t>(rest - coded);
   if (thoroughfare && !*rest) {
     // A new street-type number for the same name: the digits, then the
@@ -205,7 +250,7 @@ int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, 
     return 0;
   }
   if (*rest != '$' && *rest != '|') {
-    length = putBounded(previous, coded, std::strlen(coded), width);
+    length = putBounded(previous, coded, codedLength, width);
     return 0;
   }
   const char kind = *rest++;
@@ -215,7 +260,7 @@ int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, 
   const char *text = rest;
   if (isDigit(*rest)) {
     const char *q = rest;
-    size_t second = digitRun(q, kMaxAffix);
+    size_t second = digitRun(q);
     if (*q == other) {
       (kind == '$' ? suffix : prefix) = second;
       text = q + 1;
@@ -224,7 +269,7 @@ int decodeInPlace(char *previous, size_t &length, const char *coded, bool keep, 
   // Counts beyond the previous value take all of it.
   if (prefix > p) prefix = p;
   if (suffix > p) suffix = p;
-  const size_t textLength = std::strlen(text);
+  const size_t textLength = codedLength - static_cast<size_t>(text - coded);
   const size_t total = prefix + textLength + suffix;
   const size_t kept = total < width ? total : width;
   const size_t suffixAt = prefix + textLength;
@@ -246,7 +291,7 @@ size_t storedText(const PcContext *list, char *out, const char *value, size_t le
   if (!list->thoroughfare || list->lastMarked || !isDigit(*value))
     return putBounded(out, value, length, width);
   const char *rest = value;
-  const size_t n = digitRun(rest, kMaxAffix);
+  const size_t n = digitRun(rest);
   size_t written = putBounded(out, rest, length - static_cast<size_t>(rest - value), width);
   if (n >= 1 && n <= TVX_STREET_TYPES) {
     const char *type = thDesc[n - 1];
@@ -262,12 +307,19 @@ void blankField(char *out, const PcContext *list, const LookupContext *ctx) {
 // The sector buffer that holds p, or none.
 TextBuffer *bufferHolding(SectorData *sector, const char *p) {
   if (!sector || !p) return nullptr;
-  TextBuffer *buffers[] = {&sector->blockA,       &sector->blockB,
-                           &sector->blockC,       &sector->blockD,
-                           &sector->addressBlock, &sector->extraAddressBlock,
+  // The buffers lists are bound in most come first.  A buffer's array
+  // holds capacity + 1 bytes; p lies in it when its distance from the
+  // array's start is at most capacity (an unsigned distance: p before the
+  // start is far beyond).
+  TextBuffer *buffers[] = {&sector->blockB,       &sector->addressBlock,
+                           &sector->extraAddressBlock, &sector->blockD,
+                           &sector->blockA,       &sector->blockC,
                            &sector->blockE,       &sector->blockF};
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
   for (TextBuffer *b : buffers)
-    if (b->text && p >= b->text && p <= b->text + b->capacity) return b;
+    if (b->text && b->capacity >= 0 &&
+        at - reinterpret_cast<uintptr_t>(b->text) <= static_cast<uintptr_t>(b->capacity))
+      return b;
   return nullptr;
 }
 
@@ -277,7 +329,7 @@ void noteStart(PcContext *list, LookupContext *ctx) {
   list->startPending = ctx->pending;
   const char *p = ctx->streamPos;
   if (TextBuffer *b = bufferHolding(ctx->sector, p)) {
-    freeBuffer(&list->ownText);
+    if (list->ownText.text) freeBuffer(&list->ownText);
     list->source = b;
     list->start = p - b->text;
     return;
@@ -295,11 +347,73 @@ void noteStart(PcContext *list, LookupContext *ctx) {
   list->start = 0;
 }
 
-// A list's entries live in one allocation (one malloc and one free per
-// list rather than one per entry: a sector's lists hold thousands of
+// Blocks of up to this size are all made this size and kept for reuse.
+const size_t kSpareBlockSize = 1024;
+const int kSpareBlocks = 64;
+
+// The blocks of released lists are kept, up to kSpareBlocks per thread,
+// for the next lists decoded: a request that moves to another sector
+// releases the old sector's lists and decodes the new one's, most of them
+// an entry or two long, so nearly every block fits kSpareBlockSize.  A
+// kept block is taken back without asking malloc.  Kept blocks are marked
+// unusable for the address sanitizer, so a stale use is still caught.
+// Once the thread's storage is being torn down nothing more is kept.
+struct SpareBlocks {
+  PcEntries *block[kSpareBlocks];
+  int n;
+  bool closed;
+};
+thread_local SpareBlocks spares;
+
+struct SpareRelease {
+  ~SpareRelease() {
+    spares.closed = true;
+    while (spares.n > 0) {
+      PcEntries *e = spares.block[--spares.n];
+      ASAN_UNPOISON_MEMORY_REGION(e, kSpareBlockSize);
+      std::free(e);
+    }
+  }
+};
+
+// A block of at least `bytes` bytes, its `bytes` set; none when it cannot
+// be allocated.
+PcEntries *newBlock(size_t bytes) {
+  PcEntries *e;
+  if (bytes <= kSpareBlockSize) {
+    bytes = kSpareBlockSize;
+    if (spares.n > 0) {
+      e = spares.block[--spares.n];
+      ASAN_UNPOISON_MEMORY_REGION(e, kSpareBlockSize);
+      e->bytes = bytes;
+      return e;
+    }
+  }
+  e = static_cast<PcEntries *>(std::malloc(bytes));
+  if (e) e->bytes = bytes;
+  return e;
+}
+
+void dropBlock(PcEntries *e) {
+  if (!e) return;
+  if (e->bytes != kSpareBlockSize || spares.n >= kSpareBlocks || spares.closed) {
+    std::free(e);
+    return;
+  }
+  if (spares.n == 0) {
+    // The first block kept by this thread: the blocks are freed when it ends.
+    static thread_local SpareRelease release;
+    (void)release;
+  }
+  spares.block[spares.n++] = e;
+  ASAN_POISON_MEMORY_REGION(e, kSpareBlockSize);
+}
+
+// A list's entries live in one allocation (one allocation and one release
+// per list rather than one per entry: a sector's lists hold thousands of
 // entries, and a request that moves to another sector decodes them again).
 void freeEntries(PcContext *list) {
-  std::free(list->entries);
+  dropBlock(list->entries);
   list->entries = nullptr;
   list->ready = 0;
 }
@@ -312,20 +426,180 @@ size_t blockSize(size_t count, size_t width, size_t capacity) {
   return sizeof(PcEntries) + count * sizeof(uint32_t) + width + 1 + capacity;
 }
 
+// The head in front of each text's characters (layout above), read and
+// written bytewise: texts lie at any byte offset.
+const size_t kTextHead = sizeof(uint16_t) + sizeof(uint32_t);
+size_t textLength(const char *text) {
+  uint16_t n;
+  std::memcpy(&n, text - kTextHead, sizeof n);
+  return n;
+}
+uint32_t readOutOf(const char *text) {
+  uint32_t at;
+  std::memcpy(&at, text - kTextHead + sizeof(uint16_t), sizeof at);
+  return at;
+}
+void putHead(char *head, size_t length, uint32_t readOut) {
+  const uint16_t n = static_cast<uint16_t>(length);
+  std::memcpy(head, &n, sizeof n);
+  std::memcpy(head + sizeof n, &readOut, sizeof readOut);
+}
+
+// Makes room for `room` more bytes of texts in the list's block, which may
+// move.  The block, or none (the list keeps its block as it was) when it
+// cannot grow.
+PcEntries *roomFor(PcContext *list, size_t room) {
+  PcEntries *e = list->entries;
+  if (e->used + room <= e->capacity) return e;
+  const size_t capacity = std::max(2 * e->capacity, e->used + room);
+  const size_t bytes = blockSize(list->count, list->width, capacity);
+  auto *grown = static_cast<PcEntries *>(std::realloc(e, bytes));
+  if (!grown) return nullptr;
+  grown->bytes = bytes;
+  grown->capacity = capacity;
+  list->entries = grown;
+  return grown;
+}
+
+// Keeps the read-out form of `text` (an entry's text in the list's block),
+// its n characters at `form`, among the texts.  Kept only while the offset
+// fits its place in the head; when the block cannot grow it is made again
+// on the next read-out.
+void keepReadOut(PcContext *list, const char *text, const char *form, size_t n) {
+  PcEntries *e = list->entries;
+  const size_t textAt = static_cast<size_t>(text - textsOf(e, list->count, list->width));
+  if (e->used > UINT32_MAX) return;
+  e = roomFor(list, n + 1);
+  if (!e) return;
+  char *texts = textsOf(e, list->count, list->width);
+  const uint32_t at = static_cast<uint32_t>(e->used);
+  std::memcpy(texts + at, form, n);
+  texts[at + n] = '\0';
+  e->used += n + 1;
+  std::memcpy(texts + textAt - kTextHead + sizeof(uint16_t), &at, sizeof at);
+}
+
+// The characters that end a run of a value's text in the stream: the
+// terminator codes, CR and LF, and the end of the text (text_stream.h).
+struct StopTable {
+  bool stop[256];
+  constexpr StopTable() : stop() {
+    for (unsigned char c : {'\0', '\r', '\n', '~', '<', '>', '\\', '*', '='}) stop[c] = true;
+  }
+};
+constexpr StopTable kStops;
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The two characters at h as a hex number; -1 unless both are hex digits.
+// The second is looked at only when the first is a digit (so never past
+// the text's end).
+int hexPair(const char *h) {
+  const int high = hexDigit(h[0]);
+  if (high < 0) return -1;
+  const int low = hexDigit(h[1]);
+  return low < 0 ? -1 : high * 16 + low;
+}
+
+// Writes the capitalised form of entry text `text` (n characters, n above
+// the list's capitaliseFrom and at most its width) into out: the form made
+// for the text before, or made now and kept.  The capitalised form depends
+// on nothing but the text, the list's width and capitaliseFrom: it is made
+// once per text, since the location lists are read at the same entry for
+// every postcode of a sector.  (Kept out of line: the read-out of a text
+// that needs no capitals is the common call.)
+__attribute__((noinline)) void readOut(char *out, const char *text, size_t n, PcContext *list) {
+  const size_t width = list->width;
+  const int from = list->capitaliseFrom;
+  if (const uint32_t at = readOutOf(text)) {
+    std::memcpy(out, textsOf(list->entries, list->count, width) + at, n);
+    return;
+  }
+  std::memcpy(out, text, n);
+  if (n < width) out[n] = '\0';
+  CapitaliseText(out + from, static_cast<int>(n) - from, static_cast<int>(width) - from);
+  keepReadOut(list, text, out, n);
+}
+
+// The value of the stream at p when it is plain text ended by a
+// terminator: true, with the text's end (its terminator) in *end, the
+// position behind the terminator in *next and the empty values owed after
+// it in *follow.  Nearly every value of a list is one of these.  False for
+// any other (CR or LF inside, a code that is no terminator, the end of the
+// text), which is left to ReadString.
+inline bool plainValue(const char *p, const char **end, const char **next, int16_t *follow) {
+  const char *q = p;
+  while (!kStops.stop[static_cast<unsigned char>(*q)]) q++;
+  int owed;
+  const char *behind = q + 1;
+  switch (*q) {
+    case '~': owed = 0; break;
+    case '<': owed = 1; break;
+    case '>': owed = 2; break;
+    case '\\': owed = 255; break;
+    case '=': {
+      // '=' c with c from '-' on: c - 45 empty values follow.
+      const unsigned char c = static_cast<unsigned char>(q[1]);
+      if (c < '-') return false;
+      owed = c - '-';
+      behind = q + 2;
+      break;
+    }
+    case '*': {
+      // '*' and two hex digits hh, not 00: hh - 1 empty values follow.
+      const int hh = hexPair(q + 1);
+      if (hh <= 0) return false;
+      owed = hh - 1;
+      behind = q + 3;
+      break;
+    }
+    default: return false;
+  }
+  *end = q;
+  *next = behind;
+  *follow = static_cast<int16_t>(owed);
+  return true;
+}
+
 // Passes over n values of the stream, exactly as reading them would; runs
 // of pending empty values are passed over whole.
 void skipValues(long n, const char **pos, int16_t *pending) {
   char none[1];
+  const char *p = *pos;
+  int16_t owed = *pending;
   while (n > 0) {
-    if (*pending > 0) {
-      const long take = n < *pending ? n : *pending;
-      *pending = static_cast<int16_t>(*pending - take);
+    if (owed > 0) {
+      const long take = n < owed ? n : owed;
+      owed = static_cast<int16_t>(owed - take);
       n -= take;
       continue;
     }
-    ReadString(none, 0, pos, pending);
     n--;
+    const char *end;
+    if (!p || !plainValue(p, &end, &p, &owed)) ReadString(none, 0, &p, &owed);
   }
+  *pos = p;
+  *pending = owed;
+}
+
+// Reads the next value of the stream into out as ReadString(out, max, pos,
+// pending) does, and gives its length.
+size_t readValue(char *out, size_t max, const char **pos, int16_t *pending) {
+  const char *p = *pos;
+  const char *end;
+  if (*pending <= 0 && p && plainValue(p, &end, pos, pending)) {
+    const size_t n = std::min(static_cast<size_t>(end - p), max);
+    std::memcpy(out, p, n);
+    out[n] = '\0';
+    return n;
+  }
+  ReadString(out, static_cast<int>(max), pos, pending);
+  return std::strlen(out);
 }
 
 // Decodes entries list->ready .. last (last < count) from the stream at
@@ -349,76 +623,82 @@ bool decodeEntries(PcContext *list, long last, const char **pos, int16_t *pendin
   PcEntries *e = list->entries;
   if (!e) {
     i = 0;
-    const size_t capacity = std::max<size_t>(512, 16 * static_cast<size_t>(last + 1));
-    e = static_cast<PcEntries *>(std::malloc(blockSize(count, w, capacity)));
+    const size_t capacity = std::max<size_t>(512, (16 + kTextHead) * static_cast<size_t>(last + 1));
+    e = newBlock(blockSize(count, w, capacity));
     if (!e) {
       skipValues(last + 1, pos, pending);
       return false;
     }
-    e->capacity = capacity;
+    e->capacity = e->bytes - blockSize(count, w, 0);
     e->used = 0;
     e->runningLength = 0;
     list->entries = e;
     list->ready = 0;
     list->lastMarked = 0;
   }
-  uint32_t *offsets = offsetsOf(e);
-  char *running = runningOf(e, count);
-  // Stores the running value as entry k.  A stored text is the running
-  // value, or its rest with a street type: at most 12 characters more,
-  // held to the width.
-  auto store = [&](long k) {
-    const size_t room = std::min(w, e->runningLength + TVX_TH_DESC_WIDTH) + 1;
+  const bool keep = list->keepPrevious, thoroughfare = list->thoroughfare,
+             marker = list->blankMarker;
+  bool held = true;
+  for (; i <= last; i++) {
+    // Each store may have moved the block.
+    e = list->entries;
+    uint32_t *offsets = offsetsOf(e);
+    char *running = runningOf(e, count);
+    if (i == 0) {
+      // The first value stands as it is.
+      e->runningLength = readValue(running, w, pos, pending);
+    } else {
+      // An empty value that leaves the running value as it is (a repeat in
+      // a keepPrevious list, most entries of the per-postcode lists are;
+      // another empty entry after an empty one in the other lists) gives
+      // the stored text of the entry before, which the new entry shares.  A
+      // repeat of a marked literal is not marked and may be expanded, so it
+      // is stored on its own.
+      const bool emptyKeeps = keep ? !list->lastMarked : e->runningLength == 0;
+      if (emptyKeeps && *pending > 0) {
+        // A run of empty values owed by a terminator, taken whole.
+        const long take = std::min<long>(*pending, last - i + 1);
+        std::fill(offsets + i, offsets + i + take, offsets[i - 1]);
+        *pending = static_cast<int16_t>(*pending - take);
+        list->lastMarked = 0;
+        i += take - 1;
+        continue;
+      }
+      const size_t codedLength = readValue(coded, w, pos, pending);
+      if (!codedLength && emptyKeeps) {
+        offsets[i] = offsets[i - 1];
+        list->lastMarked = 0;
+        continue;
+      }
+      list->lastMarked = decodeInPlace(running, e->runningLength, coded, codedLength, keep,
+                                       thoroughfare, marker, w);
+    }
+    // The running value is stored as entry i: as it stands, or its rest
+    // with a street type (at most 12 characters more), held to the width.
+    const size_t room = kTextHead + std::min(w, e->runningLength + TVX_TH_DESC_WIDTH) + 1;
     if (e->used + room > e->capacity) {
-      const size_t capacity = std::max(2 * e->capacity, e->used + room);
-      auto *grown = static_cast<PcEntries *>(std::realloc(e, blockSize(count, w, capacity)));
-      if (!grown) return false;
-      e = grown;
-      e->capacity = capacity;
-      list->entries = e;
+      e = roomFor(list, room);
+      if (!e) {
+        held = false;
+        i++;
+        break;
+      }
       offsets = offsetsOf(e);
       running = runningOf(e, count);
     }
-    char *texts = textsOf(e, count, w);
-    offsets[k] = static_cast<uint32_t>(e->used);
-    e->used += storedText(list, texts + e->used, running, e->runningLength) + 1;
-    return true;
-  };
-  bool held = true;
-  if (i == 0) {
-    // The first value stands as it is.
-    ReadString(running, static_cast<int>(w), pos, pending);
-    e->runningLength = std::strlen(running);
-    held = store(0);
-    i = 1;
-  }
-  const bool keep = list->keepPrevious, thoroughfare = list->thoroughfare,
-             marker = list->blankMarker;
-  for (; held && i <= last; i++) {
-    // An empty value that leaves the running value as it is (a repeat in a
-    // keepPrevious list, most entries of the per-postcode lists are; another
-    // empty entry after an empty one in the other lists) gives the stored
-    // text of the entry before, which the new entry shares.  A repeat of a
-    // marked literal is not marked and may be expanded, so it is stored on
-    // its own.
-    const bool emptyKeeps = keep ? !list->lastMarked : e->runningLength == 0;
-    if (emptyKeeps && *pending > 0) {
-      // A run of empty values owed by a terminator, taken whole.
-      const long take = std::min<long>(*pending, last - i + 1);
-      for (long k = 0; k < take; k++) offsets[i + k] = offsets[i - 1];
-      *pending = static_cast<int16_t>(*pending - take);
-      list->lastMarked = 0;
-      i += take - 1;
-      continue;
+    char *head = textsOf(e, count, w) + e->used;
+    char *text = head + kTextHead;
+    size_t n;
+    if (!thoroughfare || list->lastMarked || !isDigit(*running)) {
+      n = std::min(e->runningLength, w);
+      std::memcpy(text, running, n);
+      text[n] = '\0';
+    } else {
+      n = storedText(list, text, running, e->runningLength);
     }
-    ReadString(coded, static_cast<int>(w), pos, pending);
-    if (!*coded && emptyKeeps) {
-      offsets[i] = offsets[i - 1];
-      list->lastMarked = 0;
-      continue;
-    }
-    list->lastMarked = decodeInPlace(running, e->runningLength, coded, keep, thoroughfare, marker, w);
-    held = store(i);
+    putHead(head, n, 0);
+    offsets[i] = static_cast<uint32_t>(e->used + kTextHead);
+    e->used += kTextHead + n + 1;
   }
   if (!held) {
     skipValues(last - i + 1, pos, pending);
@@ -445,22 +725,8 @@ extern "C" {
 
 void initContexts(SectorData *sector, LookupContext *) {
   if (!sector) return;
-  for (PcContext &list : sector->valueLists) {
-    std::memset(&list, 0, sizeof list);
-    list.start = -1;
-    list.keepPrevious = 1;
-    list.blankMarker = 1;
-  }
-  for (const ListSetup &s : kLists) {
-    PcContext &list = sector->valueLists[s.slot];
-    list.width = static_cast<uint16_t>(s.width);
-    list.capitaliseFrom = static_cast<int16_t>(s.capitaliseFrom);
-    list.keepPrevious = s.keep;
-    list.countInStream = s.count;
-    list.blankMarker = s.blank;
-    list.thoroughfare = s.thoroughfare;
-  }
-  for (int slot : kDecodedOnBind) sector->valueLists[slot].decodeOnBind = 1;
+  static_assert(sizeof sector->valueLists == sizeof kFreshLists.list, "one descriptor per list");
+  std::memcpy(sector->valueLists, kFreshLists.list, sizeof kFreshLists.list);
 }
 
 int addValue(char **entries, long i, const char *text) {
@@ -476,8 +742,8 @@ int GetSimilar(char *previous, const char *coded, int keep, int thoroughfare, in
                LookupContext *, int width) {
   if (width < 0) width = 0;
   size_t length = std::strlen(previous);
-  return decodeInPlace(previous, length, coded, keep != 0, thoroughfare != 0, marker != 0,
-                       static_cast<size_t>(width));
+  return decodeInPlace(previous, length, coded, std::strlen(coded), keep != 0, thoroughfare != 0,
+                       marker != 0, static_cast<size_t>(width));
 }
 
 const char *getThoroughFareType(PcContext *list, char *out, const char *value) {
@@ -558,7 +824,12 @@ void processRetval(char *out, PcContext *list, LookupContext *ctx) {
 }
 
 void getPcContextItem(char *out, long i, PcContext *list, LookupContext *ctx) {
-  const char *entry = pcContextEntry(list, i);
+  // An entry decoded already is found at once; anything else goes through
+  // pcContextEntry (bounds, decoding further).
+  const char *entry;
+  PcEntries *e = list ? list->entries : nullptr;
+  if (e && i >= 0 && i < list->ready) entry = textsOf(e, list->count, list->width) + offsetsOf(e)[i];
+  else entry = pcContextEntry(list, i);
   if (!entry) {
     blankField(out, list, ctx);
     return;
@@ -568,14 +839,11 @@ void getPcContextItem(char *out, long i, PcContext *list, LookupContext *ctx) {
   // the entry's length is known, so the text is capitalised where it
   // stands and the rest of the field is filled once.
   const size_t width = list->width;
-  size_t n = std::strlen(entry);
+  size_t n = textLength(entry);
   if (n > width) n = width;
-  std::memcpy(out, entry, n);
   const int from = list->capitaliseFrom;
-  if (!ctx->searchMode && from >= 0 && static_cast<size_t>(from) < n) {
-    if (n < width) out[n] = '\0';
-    CapitaliseText(out + from, static_cast<int>(n) - from, static_cast<int>(width) - from);
-  }
+  if (!ctx->searchMode && from >= 0 && static_cast<size_t>(from) < n) readOut(out, entry, n, list);
+  else if (n) std::memcpy(out, entry, n);
   std::memset(out + n, ctx->rawValues ? 0 : ' ', width - n);
 }
 
@@ -586,7 +854,7 @@ void freePcContextMemory(PcContext *list) {
 void unbindPcContext(PcContext *list) {
   if (!list) return;
   freeEntries(list);
-  freeBuffer(&list->ownText);
+  if (list->ownText.text) freeBuffer(&list->ownText);
   list->source = nullptr;
   list->start = -1;
   list->count = 0;

@@ -93,7 +93,8 @@ enum PcList {
 // Most lists of a sector are read at one entry per lookup, if at all.  The
 // premises lists and justbuilt are read entry by entry for every address of
 // a postcode, so they are decoded whole when bound (`decodeOnBind`), which
-// spares passing over their values twice.
+// spares passing over their values twice.  The capitalised form of an
+// entry's text is made on its first read-out and kept with the entries.
 struct PcEntries;
 typedef struct PcContext {
   int64_t start;               // offset of the first coded value in source; -1 unbound

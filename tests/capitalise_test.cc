@@ -79,6 +79,12 @@ TEST(Capitalise, WordsInAFieldOfThirty) {
       {"SKY TV", "Sky TV"},
       {"TV CENTRE", "TV Centre"},
       {"ITV", "Itv"},
+      // Small letters in the input reach the same special forms.
+      {"made in uk", "Made In UK"},  // the small words are known in capitals only
+      {"george iii", "George III"},
+      {"Smith plc", "Smith PLC"},
+      {"sky tv", "Sky TV"},
+      {"pius Xi", "Pius XI"},
   };
   for (const Row &r : rows) EXPECT_EQ(capitalisePadded(r.input, 30), r.expected) << r.input;
 }

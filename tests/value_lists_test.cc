@@ -42,6 +42,16 @@ struct ListFixture {
     getPcContextItem(out.data(), i, list(id), ctx);
     return std::string(out.data(), list(id)->width);
   }
+  // Entry i read out the plain way: the stored text copied into a field
+  // of terminators, then processRetval.
+  std::string eager(PcList id, long i) {
+    PcContext *l = list(id);
+    std::vector<char> out(l->width + 1, '\0');
+    const char *e = pcContextEntry(l, i);
+    if (e) std::strncpy(out.data(), e, l->width);
+    processRetval(out.data(), l, ctx);
+    return std::string(out.data(), l->width);
+  }
   // The list's entries as stored, decoded through the list's own reader.
   std::vector<std::string> entries(PcList id) {
     std::vector<std::string> out;
@@ -368,6 +378,146 @@ TEST(ValueLists, ListsKeepTheirPlaceWhenTheTextGoesOrMoves) {
   ASSERT_EQ(checkBuffsize(&b, 4096), 1);
   std::strcpy(b.text, "xx~2~ONE~TWO~");
   EXPECT_EQ(f.item(PC_TVREGION, 1), padded("Two", 30));
+}
+
+// The capitalised form of an entry's text is made on its first read-out
+// and kept with the entries.  Every later read-out gives what the plain
+// read-out gives: again, after the list was decoded further (its entries
+// moved to a larger block), for a repeat that shares the text, in search
+// mode or with raw values in between, and after the list was released,
+// bound elsewhere, or its sector changed.
+TEST(ValueLists, ReadOutFormsKeptWithTheEntries) {
+  // A ward list long enough to outgrow its first block; its last entry
+  // fills the field (56 characters).
+  std::string wards = "41~E05001ISLE OF WIGHT NORTH~";
+  for (int k = 1; k < 40; k++)
+    wards += "E05" + std::to_string(100 + k) + "NUMBER " + std::to_string(k) + " OF THE MCDONALD WARDS~";
+  std::string full = "E05999MCDONALD ROAD AND THE HIGH STREET OF THE PLC";
+  full.resize(56, 'X');
+  wards += full + "~";
+  const char *buildings = "ROSE COTTAGE~~~ 12 X~~5$PLACE~";
+  const char *other = "1~E05002HIGH WYCOMBE~";
+
+  enum Step { kRead, kSearch, kRaw, kFree, kBindWards, kBindOther, kBindBuildings, kNewSector };
+  struct Row {
+    Step step;
+    PcList id;
+    long i;
+    const char *expected;  // the field without its padding; none: as the plain read-out gives
+  } rows[] = {
+      {kBindWards, PC_WARD, 0, nullptr},
+      {kRead, PC_WARD, 0, "E05001Isle of Wight North"},
+      {kRead, PC_WARD, 0, "E05001Isle of Wight North"},
+      {kSearch, PC_WARD, 0, "E05001ISLE OF WIGHT NORTH"},
+      {kRead, PC_WARD, 7, "E05107Number 7 Of the McDonald Wards"},  // a digit before " OF "
+      {kRead, PC_WARD, 40, nullptr},  // decoded on to the end: the block grows
+      {kRead, PC_WARD, 0, "E05001Isle of Wight North"},
+      {kRead, PC_WARD, 40, nullptr},
+      {kRaw, PC_WARD, 40, nullptr},
+      {kRaw, PC_WARD, 7, nullptr},
+      {kRead, PC_WARD, 7, "E05107Number 7 Of the McDonald Wards"},
+      {kFree, PC_WARD, 0, nullptr},
+      {kRead, PC_WARD, 7, "E05107Number 7 Of the McDonald Wards"},
+      {kBindOther, PC_WARD, 0, nullptr},
+      {kRead, PC_WARD, 0, "E05002High Wycombe"},
+      {kRead, PC_WARD, 7, ""},
+      {kBindBuildings, PC_BUILDING, 0, nullptr},
+      {kRead, PC_BUILDING, 1, "Rose Cottage"},
+      {kRead, PC_BUILDING, 2, "Rose Cottage"},
+      {kSearch, PC_BUILDING, 0, "ROSE COTTAGE"},
+      {kRead, PC_BUILDING, 0, "Rose Cottage"},
+      {kRead, PC_BUILDING, 5, "12 Xplace"},
+      {kNewSector, PC_WARD, 0, nullptr},
+      {kBindWards, PC_WARD, 0, nullptr},
+      {kRead, PC_WARD, 40, nullptr},
+      {kRead, PC_WARD, 0, "E05001Isle of Wight North"},
+      {kRead, PC_BUILDING, 0, ""},
+  };
+  ListFixture f;
+  int step = 0;
+  for (const Row &r : rows) {
+    const std::string what = "step " + std::to_string(step++);
+    f.ctx->searchMode = r.step == kSearch;
+    f.ctx->rawValues = r.step == kRaw;
+    switch (r.step) {
+      case kFree: freePcContextMemory(f.list(r.id)); continue;
+      case kBindWards: f.bind(r.id, wards.c_str()); continue;
+      case kBindOther: f.bind(r.id, other); continue;
+      case kBindBuildings: f.bind(r.id, buildings, 6); continue;
+      case kNewSector:
+        for (PcContext &l : f.sector->valueLists) unbindPcContext(&l);
+        initContexts(f.sector, f.ctx);
+        continue;
+      default: break;
+    }
+    const std::string got = f.item(r.id, r.i);
+    const std::string plain = f.eager(r.id, r.i);
+    EXPECT_EQ(got, plain) << what;
+    if (r.expected) {
+      EXPECT_EQ(got, padded(r.expected, f.list(r.id)->width)) << what;
+    }
+  }
+  EXPECT_EQ(f.eager(PC_WARD, 40), f.item(PC_WARD, 40));
+  EXPECT_EQ(f.item(PC_WARD, 40).substr(0, 20), "E05999McDonald Road ");
+}
+
+// Binding passes over a list's values in the stream, and its entries are
+// read from there, as the stream's own reader reads them, whatever ends
+// each value: every terminator form, codes that are no terminator, CR and
+// LF, the end of the text, empty values owed from before the list.
+TEST(ValueLists, ValuesEndedByEveryForm) {
+  struct Row {
+    const char *text;
+    int count;
+    int16_t pending;  // empty values owed when the list is bound
+  } rows[] = {
+      {"ONE~TWO~", 2, 0},
+      {"ONE<TWO~", 3, 0},
+      {"ONE>TWO~", 4, 0},
+      {"ONE\\TWO~", 257, 0},
+      {"ONE*05TWO~", 6, 0},
+      {"ONE*1aTWO~THREE~", 28, 0},
+      {"ONE*00TWO~", 1, 0},     // "*00": no terminator
+      {"ONE*3GTWO~", 4, 0},     // one hex digit
+      {"ONE*G3TWO~", 1, 0},     // none
+      {"ONE*\r05TWO~", 6, 0},  // CR before the count
+      {"ONE*0", 1, 0},          // the text ends inside the code
+      {"ONE*", 2, 0},
+      {"ONE=0TWO~", 5, 0},
+      {"ONE=-TWO~", 2, 0},
+      {"ONE=,TWO~", 1, 0},      // below '-': no terminator
+      {"ONE=\nAB~", 21, 0},    // LF before the count
+      {"ONE=", 1, 0},
+      {"O\rNE~TW\nO~", 2, 0},
+      {"ONE", 3, 0},            // the text ends: empty values from there
+      {"", 2, 0},
+      {"~~>~", 5, 0},
+      {"A VALUE MUCH LONGER THAN THE WIDTH OF THE TRADITIONAL COUNTY~B~", 2, 0},
+      {"ONE~TWO~", 3, 2},
+      {"ONE>TWO~", 6, 1},
+  };
+  for (const Row &r : rows)
+    for (PcList id : {PC_TRADCOUNTY, PC_ORGANISATION}) {
+      // What the stream's reader reads: the values held to the list's
+      // width, and where the stream stands behind them.
+      ListFixture f;
+      const int width = f.list(id)->width;
+      std::vector<std::string> values;
+      const char *pos = r.text;
+      int16_t pending = r.pending;
+      for (int k = 0; k < r.count; k++) {
+        std::vector<char> value(static_cast<size_t>(width) + 1);
+        ReadString(value.data(), width, &pos, &pending);
+        values.push_back(value.data());
+      }
+      const std::string what = std::string(r.text) + " list " + std::to_string(id);
+      f.ctx->streamPos = r.text;
+      f.ctx->pending = r.pending;
+      ASSERT_EQ(setPcContext(f.list(id), r.count, f.ctx), r.count) << what;
+      EXPECT_EQ(f.ctx->streamPos - r.text, pos - r.text) << what;
+      EXPECT_EQ(f.ctx->pending, pending) << what;
+      EXPECT_EQ(f.entries(id), values) << what;
+    }
 }
 
 TEST(ValueLists, FreeingByKind) {
