@@ -50,6 +50,9 @@ const char kNoText[] = "";
 
 const char kNoExtraText[] = "N~  ";
 
+// Rows a column read row after row is decoded ahead by.
+const int kColumnStretch = 32;
+
 bool fullRequest(const LookupContext *ctx) {
   return ctx->lastLocationLength != TVX_BASIC_LOCATION_LENGTH;
 }
@@ -174,14 +177,21 @@ void dropGridTable(SectorData *s) {
   s->gridTable = GridTable{};
 }
 
-// N + 1 zeroed offsets for each offset table.
+// N + 1 zeroed offsets for each offset table.  Both tables live in one
+// store of room for the most records a sector can hold, allocated once
+// and kept from sector to sector.
 bool allocateOffsets(SectorData *s) {
   const size_t n = static_cast<size_t>(s->recordCount) + 1;
-  std::free(s->addressOffsets);
-  std::free(s->extraAddressOffsets);
-  s->addressOffsets = static_cast<uint64_t *>(std::calloc(n, sizeof(uint64_t)));
-  s->extraAddressOffsets = static_cast<uint64_t *>(std::calloc(n, sizeof(uint64_t)));
-  return s->addressOffsets && s->extraAddressOffsets;
+  const size_t room = TVX_SECTOR_RECORDS + 1;
+  s->addressOffsets = s->extraAddressOffsets = nullptr;
+  if (n > room) return false;
+  if (!s->offsetStore) s->offsetStore = static_cast<uint64_t *>(std::malloc(2 * room * sizeof(uint64_t)));
+  if (!s->offsetStore) return false;
+  s->addressOffsets = s->offsetStore;
+  s->extraAddressOffsets = s->offsetStore + room;
+  std::memset(s->addressOffsets, 0, n * sizeof(uint64_t));
+  std::memset(s->extraAddressOffsets, 0, n * sizeof(uint64_t));
+  return true;
 }
 
 // The context's positions into the sector's texts, all of which are about
@@ -373,27 +383,59 @@ void applyValueRead(char *tmpl, int width, const char *&p, int16_t &pending) {
   applyDigits(tmpl, width, value);
 }
 
+// Characters that end or interrupt a value of the text stream: the
+// terminator codes, CR and LF, and the end of the text.
+struct StreamCodeTable {
+  bool code[256];
+  constexpr StreamCodeTable() : code() {
+    for (unsigned char c : {'\0', '\r', '\n', '~', '<', '>', '\\', '*', '='}) code[c] = true;
+  }
+};
+constexpr StreamCodeTable kStreamCode;
+
 // Reads the next value of a grid text at p and applies it to the template.
-// A value of digits ended by '~' (nearly every one) is taken straight from
-// the text; anything else goes through the stream reader.  Either way the
-// template, p and pending end up as ReadString and applyDigits leave them.
-inline void applyNextValue(char *tmpl, int width, const char *&p, int16_t &pending) {
-  if (pending == 0) {
-    // The leading digits go into the template as they are scanned: any
-    // value starting with them writes them there (the stream reader hands
-    // out the same characters first).
-    int k = 0;
-    while (k < width && static_cast<unsigned>(p[k] - '0') < 10u) {
-      tmpl[width - 1 - k] = p[k];
-      k++;
-    }
-    if (k == width && static_cast<unsigned>(p[k] - '0') < 10u) k++;
-    if (p[k] == '~') {
-      p += k + 1;
+// An empty value owed by the last terminator, and a value of plain
+// characters ended by one of '~' '<' '>' '\' (nearly every one), are taken
+// straight from the text; anything else goes through the stream reader.
+// Either way the template, p and pending end up as ReadString and
+// applyDigits leave them.
+template <int width>
+__attribute__((always_inline)) inline void applyNextValue(char *tmpl, const char *&p, int16_t &pending) {
+  if (pending > 0) {
+    pending--;                                        // an empty value changes nothing
+    return;
+  }
+  // The leading characters go into the template as they are scanned: any
+  // value starting with them writes them there (the stream reader hands
+  // out the same characters first).  One character more than the
+  // template is read and not applied.  (The scan of at most `width`
+  // characters is laid out straight, without a loop.)
+  int k = 0;
+#pragma GCC unroll 8
+  for (; k < width; k++) {
+    if (kStreamCode.code[static_cast<unsigned char>(p[k])]) break;
+    tmpl[width - 1 - k] = p[k];
+  }
+  if (k == width && !kStreamCode.code[static_cast<unsigned char>(p[k])]) k++;
+  int16_t follow;
+  switch (p[k]) {
+    case '~': follow = 0; break;
+    case '<': follow = 1; break;
+    case '>': follow = 2; break;
+    case '\\': follow = 255; break;
+    default: {
+      // Copies of p and pending, so that the caller's loop keeps its own
+      // in registers.
+      const char *q = p;
+      int16_t owed = pending;
+      applyValueRead(tmpl, width, q, owed);
+      p = q;
+      pending = owed;
       return;
     }
   }
-  applyValueRead(tmpl, width, p, pending);
+  p += k + 1;
+  pending = follow;
 }
 
 // Puts a grid cursor on the start of a text (none: the sector has no such
@@ -424,8 +466,8 @@ void advanceGridText(GridCursor &c, GridEntry *entries, int end,
     const char *p = c.pos;
     int16_t pending = c.pending;
     for (; i < end; i++) {
-      applyNextValue(c.first, Width, p, pending);
-      applyNextValue(c.second, Width, p, pending);
+      applyNextValue<Width>(c.first, p, pending);
+      applyNextValue<Width>(c.second, p, pending);
       std::memcpy(entries[i].*first, c.first, Width + 1);
       std::memcpy(entries[i].*second, c.second, Width + 1);
     }
@@ -441,11 +483,9 @@ void advanceGridText(GridCursor &c, GridEntry *entries, int end,
 void resetSector(SectorData *s, LookupContext *ctx) {
   for (PcContext &list : s->valueLists) unbindPcContext(&list);
   initContexts(s, ctx);
-  std::free(s->addressOffsets);
-  std::free(s->extraAddressOffsets);
   dropGridTable(s);
   freeUdprnList(&s->udprnList);
-  s->addressOffsets = s->extraAddressOffsets = nullptr;
+  s->addressOffsets = s->extraAddressOffsets = nullptr;   // their store is kept
   clearColumns(s);
   std::memset(s->sectorName, 0, sizeof s->sectorName);
   s->recordCount = 0;
@@ -484,8 +524,7 @@ void freeSector(SectorData *s) {
   freePackedBlock(&s->packedC);
   freePackedBlock(&s->packedE);
   for (PcContext &list : s->valueLists) unbindPcContext(&list);
-  std::free(s->addressOffsets);
-  std::free(s->extraAddressOffsets);
+  std::free(s->offsetStore);
   dropGridTable(s);
   freeUdprnList(&s->udprnList);
   std::free(s);
@@ -755,7 +794,12 @@ int sectorColumnDecode(SectorData *s, int column, int row) {
     return 0;
   NumberColumn &c = s->columns[column];
   if (row >= c.count) return 0;
-  if (row >= c.rows) NumberColumnDecode(&c, row + 1, s->columnValues[column], columnMask(column));
+  if (row >= c.rows) {
+    // A column read row after row (a search along it) is decoded a stretch
+    // ahead, so that most of its rows are found decoded already.
+    const int upto = row == c.rows ? row + kColumnStretch : row + 1;
+    NumberColumnDecode(&c, upto, s->columnValues[column], columnMask(column));
+  }
   return s->columnValues[column][row];
 }
 

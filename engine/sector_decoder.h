@@ -129,13 +129,17 @@ typedef enum SectorColumn {
 
 // The sector's UDPRNs in address order (loaded on demand by the UDPRN
 // lookup; `values` and `text` are malloc'ed and freed with the sector).
-// The list is a number column decoded when read: values[0, column.rows)
-// hold the entries decoded so far from `text`.
+// The list is a number column decoded when read: values[first,
+// column.rows) hold the entries decoded last from `text` (the entries
+// before `first` were passed over, not written); `origin` is the column
+// standing at its first entry, to start again from.
 typedef struct UdprnList {
   uint16_t count;
+  uint16_t first;
   uint32_t *values;
   char *text;
   NumberColumn column;
+  NumberColumn origin;
 } UdprnList;
 
 // Frees a UDPRN list and leaves it empty.
@@ -155,6 +159,7 @@ typedef struct SectorData {
   int64_t loadedOffset;                         // -1 none
   uint64_t *addressOffsets;                     // recordCount + 1 entries
   uint64_t *extraAddressOffsets;                // recordCount + 1 entries
+  uint64_t *offsetStore;                        // holds both; kept across sectors
   // The offsets are summed from their length columns when read
   // (sectorAddressOffset): entries [0, offsetsKnown[k]) of table k (0 the
   // address offsets, 1 the extra ones) hold their values, the lengths
@@ -227,7 +232,8 @@ const GridEntry *sectorGridEntry(SectorData *sector, int row);
 
 // Row `row` of a per-record column of the sector as the whole column's
 // decode gives it: the rows up to it that are not decoded yet are decoded
-// first.  0 for a row at or past the column's end (max(N, 1) rows), a
+// first (and a stretch after it when it is the next row not decoded, as
+// when the rows are read in turn).  0 for a row at or past the column's end (max(N, 1) rows), a
 // column the sector does not have, or a column or row out of range.
 int sectorColumnDecode(SectorData *sector, int column, int row);
 static inline int sectorColumn(SectorData *sector, int column, int row) {

@@ -23,6 +23,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "capitalise.h"
 #include "text_utils.h"
 
@@ -61,6 +65,8 @@ struct CodeTable {
 };
 constexpr CodeTable kCodeTable;
 constexpr const bool *kCode = kCodeTable.code;
+// The same characters as a set for strcspn (which stops at the NUL too).
+constexpr char kCodeSet[] = "\r\n~<>\\*=";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -158,8 +164,7 @@ bool decodeStep(const char *&p, const char *end, uint32_t previous, uint32_t *d)
 bool valueInPlace(const char **pos, int16_t *pending, const char **text, const char **end) {
   const char *p = *pos;
   if (*pending != 0 || !p) return false;
-  const char *q = p;
-  while (!kCode[static_cast<unsigned char>(*q)]) q++;
+  const char *q = p + std::strcspn(p, kCodeSet);
   if (q - p > TVX_NUMBER_COLUMN_TEXT) return false;
   int follow;
   switch (*q) {
@@ -174,6 +179,40 @@ bool valueInPlace(const char **pos, int16_t *pending, const char **text, const c
   *pos = q + 1;
   *pending = static_cast<int16_t>(follow);
   return true;
+}
+
+// Copies the plain characters at p (up to the next code or the end of the
+// text) into out, at most `room` of them; returns how many.  A character
+// is stored before it is looked at, so the code that ends the run may be
+// left in out[copied] when that is below `room` (the caller's terminator
+// or next run goes over it).  No character after the run's end is read.
+size_t copyRun(char *out, size_t room, const char *p) {
+  size_t j = 0;
+  for (; j + 4 <= room; j += 4) {
+    unsigned char c = static_cast<unsigned char>(out[j] = p[j]);
+    if (kCode[c]) return j;
+    c = static_cast<unsigned char>(out[j + 1] = p[j + 1]);
+    if (kCode[c]) return j + 1;
+    c = static_cast<unsigned char>(out[j + 2] = p[j + 2]);
+    if (kCode[c]) return j + 2;
+    c = static_cast<unsigned char>(out[j + 3] = p[j + 3]);
+    if (kCode[c]) return j + 3;
+  }
+  for (; j < room; j++) {
+    const unsigned char c = static_cast<unsigned char>(out[j] = p[j]);
+    if (kCode[c]) return j;
+  }
+  return j;
+}
+
+// The next code (or the end of the text) at or after p.
+const char *skipRun(const char *p) {
+  for (;; p += 4) {
+    if (kCode[static_cast<unsigned char>(p[0])]) return p;
+    if (kCode[static_cast<unsigned char>(p[1])]) return p + 1;
+    if (kCode[static_cast<unsigned char>(p[2])]) return p + 2;
+    if (kCode[static_cast<unsigned char>(p[3])]) return p + 3;
+  }
 }
 
 // Parses a number as atol does (leading white space, a sign, digits), held
@@ -193,14 +232,184 @@ long parseLong(const char *s) {
   return n == limit ? LONG_MIN : -static_cast<long>(n);
 }
 
-// The rows of a number column from where it stands up to `upto` (held at
-// its count), each cut to T and then to `mask`.
+// Characters that, at the next step code of a value read where it stands,
+// are a whole one-character step: neither the start of a longer code nor a
+// character that can end the value's text.  Such a character is therefore
+// also still inside the text, so the fast path needs no look at its end.
+struct PlainStepTable {
+  bool plain[256];
+  constexpr PlainStepTable() : plain() {
+    for (int c = 0; c < 256; c++) plain[c] = !kStepCodeTable.code[c] && !kCodeTable.code[c];
+  }
+};
+constexpr PlainStepTable kPlainStepTable;
+constexpr const bool *kPlainStep = kPlainStepTable.plain;
+
+// The two-character step codes ',' ':' '?' '(' ')': d = sign * x + base.
+struct PairStepTable {
+  int8_t sign[256];
+  int8_t base[256];
+  constexpr PairStepTable() : sign(), base() {
+    sign[static_cast<unsigned char>(',')] = 1, base[static_cast<unsigned char>(',')] = -40;
+    sign[static_cast<unsigned char>(':')] = 1, base[static_cast<unsigned char>(':')] = -15;
+    sign[static_cast<unsigned char>('?')] = 1, base[static_cast<unsigned char>('?')] = 10;
+    sign[static_cast<unsigned char>('(')] = -1, base[static_cast<unsigned char>('(')] = 40;
+    sign[static_cast<unsigned char>(')')] = -1, base[static_cast<unsigned char>(')')] = 15;
+  }
+};
+constexpr PairStepTable kPairStep;
+
+// Characters that can follow a step code as its repeat: '@' and digits.
+struct RepeatMarkTable {
+  bool mark[256];
+  constexpr RepeatMarkTable() : mark() {
+    for (int c = '0'; c <= '9'; c++) mark[c] = true;
+    mark[static_cast<unsigned char>('@')] = true;
+  }
+};
+constexpr RepeatMarkTable kRepeatMarkTable;
+constexpr const bool *kRepeatMark = kRepeatMarkTable.mark;
+
+// A repeat count's digits at p (p moves past all of them), held at 65536
+// (the most rows a column can have, and more): the count grows exactly
+// while it is below 100000 and stays there or above once it is not.
+uint32_t repeatCount(const char *&p) {
+  uint32_t n = 0;
+  while (isDigit(*p)) {
+    const uint32_t digit = static_cast<uint32_t>(*p++ - '0');
+    if (n < 100000u) n = n * 10u + digit;
+  }
+  return n < 65536u ? n : 65536u;
+}
+
+// The repeats of a step: out[0, n) get the values the step gives n times
+// over from `value` (running: value + d, value + 2d, ...; otherwise d each
+// time), each cut to T and then to `mask`.  Returns the last value (n is at
+// least 1).
 template <typename T>
-void decodeRows(NumberColumn *c, int upto, T *values, uint32_t mask) {
-  const int limit = upto < c->count ? upto : c->count;
-  int i = c->rows;
-  if (i >= limit) return;
-  // The state is worked on in locals: the stores into values[] could
+uint32_t fillStepsScalar(T *out, uint32_t n, uint32_t value, uint32_t d, uint32_t mask, bool running) {
+  if (!running) {
+    const T v = static_cast<T>(d & mask);
+    for (uint32_t t = 0; t < n; t++) out[t] = v;
+    return d;
+  }
+  for (uint32_t t = 0; t < n; t++) {
+    value += d;
+    out[t] = static_cast<T>(value & mask);
+  }
+  return value;
+}
+
+#if defined(__SSE2__)
+// The same eight 16-bit or four 32-bit values at a time; the lanes wrap as
+// the values cut to their width do.
+uint32_t fillSteps(uint16_t *out, uint32_t n, uint32_t value, uint32_t d, uint32_t mask, bool running) {
+  uint32_t t = 0;
+  if (n >= 8) {
+    const __m128i m = _mm_set1_epi16(static_cast<short>(mask));
+    if (!running) {
+      const __m128i v = _mm_and_si128(_mm_set1_epi16(static_cast<short>(d)), m);
+      for (; t + 8 <= n; t += 8) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t), v);
+      // The last eight values, overlapping the ones before where n is not
+      // a multiple of eight.
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n - 8), v);
+      return d;
+    }
+    auto lane = [&](uint32_t k) { return static_cast<short>(value + k * d); };
+    __m128i v = _mm_setr_epi16(lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7), lane(8));
+    const __m128i step = _mm_set1_epi16(static_cast<short>(8u * d));
+    for (; t + 8 <= n; t += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t), _mm_and_si128(v, m));
+      v = _mm_add_epi16(v, step);
+    }
+    value += t * d;
+  }
+  return fillStepsScalar(out + t, n - t, value, d, mask, running);
+}
+
+uint32_t fillSteps(uint32_t *out, uint32_t n, uint32_t value, uint32_t d, uint32_t mask, bool running) {
+  uint32_t t = 0;
+  if (n >= 4) {
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+    if (!running) {
+      const __m128i v = _mm_and_si128(_mm_set1_epi32(static_cast<int>(d)), m);
+      for (; t + 4 <= n; t += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n - 4), v);
+      return d;
+    }
+    auto lane = [&](uint32_t k) { return static_cast<int>(value + k * d); };
+    __m128i v = _mm_setr_epi32(lane(1), lane(2), lane(3), lane(4));
+    const __m128i step = _mm_set1_epi32(static_cast<int>(4u * d));
+    if (mask == 0xFFFFFFFFu) {
+      // Whole values (the usual case): eight a turn, nothing to cut.
+      const __m128i step2 = _mm_set1_epi32(static_cast<int>(8u * d));
+      __m128i w = _mm_add_epi32(v, step);
+      for (; t + 8 <= n; t += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t + 4), w);
+        v = _mm_add_epi32(v, step2);
+        w = _mm_add_epi32(w, step2);
+      }
+    }
+    for (; t + 4 <= n; t += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + t), _mm_and_si128(v, m));
+      v = _mm_add_epi32(v, step);
+    }
+    value += t * d;
+  }
+  return fillStepsScalar(out + t, n - t, value, d, mask, running);
+}
+#else
+template <typename T>
+uint32_t fillSteps(T *out, uint32_t n, uint32_t value, uint32_t d, uint32_t mask, bool running) {
+  return fillStepsScalar(out, n, value, d, mask, running);
+}
+#endif
+
+// Where the rows of a number column go as they are decoded: into an
+// array, each cut to T and then to `mask` (StoredRows), or nowhere, only
+// counted (PassedRows).  row() is the next row, room() the rows left
+// before the one to stop at.
+template <typename T>
+struct StoredRows {
+  T *values, *out, *end;
+  uint32_t mask;
+  int row() const { return static_cast<int>(out - values); }
+  bool more() const { return out < end; }
+  uint32_t room() const { return static_cast<uint32_t>(end - out); }
+  void put(uint32_t value) { *out++ = static_cast<T>(value & mask); }
+  // The repeats of step d `times` times over from `value`; returns the last
+  // value.  Short runs (most of them) are written here, long ones by the
+  // vector fill.
+  template <bool Running>
+  uint32_t repeat(uint32_t times, uint32_t value, uint32_t d) {
+    T *at = out;
+    out += times;
+    return times < 8 ? fillStepsScalar(at, times, value, d, mask, Running)
+                     : fillSteps(at, times, value, d, mask, Running);
+  }
+};
+
+struct PassedRows {
+  int at, limit;
+  int row() const { return at; }
+  bool more() const { return at < limit; }
+  uint32_t room() const { return static_cast<uint32_t>(limit - at); }
+  void put(uint32_t) { at++; }
+  template <bool Running>
+  uint32_t repeat(uint32_t times, uint32_t value, uint32_t d) {
+    at += static_cast<int>(times);
+    return Running ? value + times * d : d;           // wraps as the sums one by one do
+  }
+};
+
+// The rows of a number column from where it stands up to `upto` (held at
+// its count), handed to the sink.  `Running` is the column's mode, fixed
+// per instance so that the step loop carries no test of it.
+template <bool Running, typename Rows>
+void decodeRows(NumberColumn *c, Rows rows) {
+  if (!rows.more()) return;
+  // The state is worked on in locals: the stores of the rows could
   // otherwise be taken to change it.
   const char *p = c->pos;
   const char *const end = c->end;
@@ -208,62 +417,67 @@ void decodeRows(NumberColumn *c, int upto, T *values, uint32_t mask) {
   uint32_t d = c->step;
   uint32_t owed = c->owed;
   bool ended = c->ended != 0;
-  const bool running = c->running != 0;
-  if (i == 0) {
+  if (rows.row() == 0) {
     value = digitsWrapped(p);
-    values[i++] = static_cast<T>(value & mask);
+    rows.put(value);
   }
-  while (i < limit) {
-    if (owed || ended) {
-      // Repeats of the last step (all the rest once the text is used up),
-      // as far as the rows asked for.
-      uint32_t times = static_cast<uint32_t>(limit - i);
-      if (!ended) {
-        if (owed < times) times = owed;
-        owed -= times;
-      }
-      T *out = values + i;
-      i += static_cast<int>(times);
-      uint32_t t = 0;
-      if (running) {
-        for (; t + 4 <= times; t += 4) {
-          out[t] = static_cast<T>((value + d) & mask);
-          out[t + 1] = static_cast<T>((value + 2 * d) & mask);
-          out[t + 2] = static_cast<T>((value + 3 * d) & mask);
-          value += 4 * d;
-          out[t + 3] = static_cast<T>(value & mask);
-        }
-        for (; t < times; t++) {
-          value += d;
-          out[t] = static_cast<T>(value & mask);
-        }
-      } else if (times) {
-        value = d;
-        const T v = static_cast<T>(d & mask);
-        for (; t + 4 <= times; t += 4) out[t] = out[t + 1] = out[t + 2] = out[t + 3] = v;
-        for (; t < times; t++) out[t] = v;
-      }
-      continue;
+  auto repeat = [&](uint32_t times) { value = rows.template repeat<Running>(times, value, d); };
+  if (ended) {
+    // The text is used up: the last step fills the rest.
+    if (rows.more()) repeat(rows.room());
+  } else {
+    if (owed && rows.more()) {
+      // Repeats still owed from the rows decoded before.
+      const uint32_t room = rows.room();
+      const uint32_t times = owed < room ? owed : room;
+      owed -= times;
+      repeat(times);
     }
-    uint32_t step;
-    const unsigned char code = static_cast<unsigned char>(*p);
-    if (p < end && !kStepCode[code]) {
-      // A plain step code (nearly every one): its character less 'A'.
-      step = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(code)) - 'A');
-      p++;
-    } else if (!decodeStep(p, end, d, &step)) {   // end of the text, or inside a code
-      ended = true;
-      continue;
-    }
-    d = running ? step - 6u : step;
-    value = running ? value + d : d;
-    values[i++] = static_cast<T>(value & mask);
-    if (*p == '@') p++;
-    if (isDigit(*p)) {
-      // A repeat count beyond the column is held as the full decode holds
-      // it: the repeats stop at the column's end anyway.
-      uint32_t k = digitsCapped(p, 65536u);
-      if (k > 1) owed = k - 1;
+    while (rows.more()) {
+      const unsigned char code = static_cast<unsigned char>(*p);
+      uint32_t step;
+      if (kPlainStep[code]) {
+        // A plain step code (nearly every one): its character less 'A'.
+        step = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(code)) - 'A');
+        p++;
+      } else if (kPairStep.sign[code] && !kCode[static_cast<unsigned char>(p[1])]) {
+        // A two-character code whose second character is still inside the
+        // text (the first character that cannot be is the one at its end).
+        const int32_t x = static_cast<signed char>(p[1]);
+        step = static_cast<uint32_t>(kPairStep.sign[code] * x + kPairStep.base[code]);
+        p += 2;
+      } else {
+        // Any other code is read by the general reader, on copies of the
+        // position and the step so that the fast paths keep theirs in
+        // registers.
+        const char *q = p;
+        uint32_t read;
+        const bool ok = decodeStep(q, end, d, &read);
+        p = q;
+        if (!ok) {
+          // The end of the text, or inside a code: the last step fills
+          // the rest.
+          ended = true;
+          repeat(rows.room());
+          break;
+        }
+        step = read;
+      }
+      d = Running ? step - 6u : step;
+      value = Running ? value + d : d;
+      rows.put(value);
+      if (kRepeatMark[static_cast<unsigned char>(*p)]) {
+        if (*p == '@') p++;
+        // A repeat count beyond the column is held as the full decode holds
+        // it: the repeats stop at the column's end anyway.
+        const uint32_t k = repeatCount(p);
+        if (k > 1) {
+          const uint32_t room = rows.room();
+          const uint32_t times = k - 1 < room ? k - 1 : room;
+          owed = k - 1 - times;
+          repeat(times);
+        }
+      }
     }
   }
   c->pos = p;
@@ -271,7 +485,18 @@ void decodeRows(NumberColumn *c, int upto, T *values, uint32_t mask) {
   c->step = d;
   c->owed = owed;
   c->ended = ended;
-  c->rows = static_cast<T>(i);
+  c->rows = static_cast<uint16_t>(rows.row());
+}
+
+// The rows of a column from where it stands up to `upto` (held at its
+// count) into values[].
+template <typename T>
+void storeRows(NumberColumn *c, int upto, T *values, uint32_t mask) {
+  const int limit = upto < c->count ? upto : c->count;
+  if (c->rows >= limit) return;
+  const StoredRows<T> rows{values, values + c->rows, values + limit, mask};
+  if (c->running) decodeRows<true>(c, rows);
+  else decodeRows<false>(c, rows);
 }
 
 }  // namespace
@@ -298,12 +523,9 @@ char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
   while (follow < 0) {
     // The run of plain characters up to the next code (or the end) is
     // copied as far as `max` allows and passed over for the rest.
-    unsigned char c;
-    while (stored < max && !kCode[c = static_cast<unsigned char>(*p)]) {
-      out[stored++] = static_cast<char>(c);
-      p++;
-    }
-    while (!kCode[static_cast<unsigned char>(*p)]) p++;
+    const size_t copied = copyRun(out + stored, static_cast<size_t>(max - stored), p);
+    stored += static_cast<int>(copied);
+    p = skipRun(p + copied);
     const char code = *p;
     if (!code) break;
     p++;
@@ -341,6 +563,28 @@ char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
 }
 
 long ReadNum(const char **pos, int16_t *pending) {
+  // A value of up to 18 decimal digits (no overflow) ended by a plain
+  // terminator, with nothing pending (nearly every count), is read where
+  // it stands; the stream moves past it as ReadString moves it.
+  const char *p = *pos;
+  if (*pending == 0 && p) {
+    long n = 0;
+    int k = 0;
+    while (k < 18 && isDigit(p[k])) n = n * 10 + (p[k++] - '0');
+    int follow = -1;
+    switch (p[k]) {
+      case '~': follow = 0; break;
+      case '<': follow = 1; break;
+      case '>': follow = 2; break;
+      case '\\': follow = 255; break;
+      default: break;
+    }
+    if (k > 0 && follow >= 0) {
+      *pos = p + k + 1;
+      *pending = static_cast<int16_t>(follow);
+      return n;
+    }
+  }
   char text[TVX_NUMBER_TEXT + 1];
   ReadString(text, TVX_NUMBER_TEXT, pos, pending);
   return parseLong(text);
@@ -456,11 +700,17 @@ int NumberColumnStart(NumberColumn *column, int count, int mode, const char **po
 }
 
 void NumberColumnDecode(NumberColumn *column, int upto, uint16_t *values, uint16_t mask) {
-  decodeRows(column, upto, values, mask);
+  storeRows(column, upto, values, mask);
 }
 
 void NumberColumnDecode32(NumberColumn *column, int upto, uint32_t *values) {
-  decodeRows(column, upto, values, 0xFFFFFFFFu);
+  storeRows(column, upto, values, 0xFFFFFFFFu);
+}
+
+void NumberColumnSkip(NumberColumn *column, int upto) {
+  const PassedRows rows{column->rows, upto < column->count ? upto : column->count};
+  if (column->running) decodeRows<true>(column, rows);
+  else decodeRows<false>(column, rows);
 }
 
 }  // extern "C"

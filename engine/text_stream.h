@@ -100,6 +100,10 @@ int NumberColumnStart(NumberColumn *column, int count, int mode, const char **po
 void NumberColumnDecode(NumberColumn *column, int upto, uint16_t *values, uint16_t mask);
 // The same into 32-bit values, uncut.
 void NumberColumnDecode32(NumberColumn *column, int upto, uint32_t *values);
+// Moves the column's decode on to row `upto` (held at its count) without
+// writing the rows passed: it then stands where NumberColumnDecode would
+// leave it, and goes on from there.
+void NumberColumnSkip(NumberColumn *column, int upto);
 
 #ifdef __cplusplus
 }

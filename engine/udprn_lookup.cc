@@ -63,10 +63,29 @@ enum {
 // number).
 const long kMaxListCount = 32767;
 
+// Entries a list read entry after entry (a postcode's addresses, a search
+// along the list) is decoded ahead by; entries further on than this from
+// the last one decoded are reached by passing over the ones between.
+const int kListStretch = 32;
+
 // Entry `i` (below the list's count) of the held sector's UDPRN list,
-// decoded first when it has not been yet.
+// decoded first when it has not been yet.  A postcode's addresses are a
+// run of entries somewhere in the list: the entries before the run are
+// passed over, not written, and the run and a stretch after it decoded.
+// An entry before the ones held starts the list again from its origin.
 uint32_t udprnAt(UdprnList *l, long i) {
-  if (i >= l->column.rows) NumberColumnDecode32(&l->column, static_cast<int>(i) + 1, l->values);
+  NumberColumn &c = l->column;
+  if (i >= l->first && i < c.rows) return l->values[i];
+  if (i < l->first) {
+    c = l->origin;
+    l->first = 0;
+  }
+  const int row = static_cast<int>(i);
+  if (row - c.rows > kListStretch) {
+    NumberColumnSkip(&c, row);
+    l->first = static_cast<uint16_t>(row);
+  }
+  NumberColumnDecode32(&c, row + kListStretch, l->values);
   return l->values[i];
 }
 
@@ -255,12 +274,14 @@ int loadUdprnData(LookupContext *ctx) {
   // uint32_t share their representation).
   if (NumberColumnStart(&l.column, static_cast<int>(count), 1, &pos, &pending)) {
     l.text = text;
+    l.origin = l.column;
     return 1;
   }
   StringToNumArray(static_cast<int16_t>(count), 1, reinterpret_cast<int32_t *>(list),
                    static_cast<uint16_t>(entries), &pos, &pending);
   std::free(text);
   l.column.count = l.column.rows = static_cast<uint16_t>(entries);
+  l.origin = l.column;
   return 1;
 }
 

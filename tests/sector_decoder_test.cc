@@ -963,6 +963,63 @@ TEST_F(HandWrittenSectorTest, GridValuesStayInTheirTemplates) {
   EXPECT_EQ(sectorColumn(&sector(), COL_TV_REGION, 38), 0);
 }
 
+// Grid values read straight from the text: every plain terminator (and the
+// empty values it owes), characters other than digits, a value of one
+// character more than the template and a longer one, and a '*' run between
+// them.
+TEST_F(HandWrittenSectorTest, GridValuesOfEveryForm) {
+  const std::string a =
+      "AA1 1~0~6~0~0~0~0~0~0~"
+      "12.45~7>-3<123456~1234567~8*039\\zz~"   // easting/northing of six records
+      "0~4~zz0~0~zz~0~zz~0~0~0~zz~"
+      "5356.3-~0.0023~12345678~9>8\\zz";        // latitude/longitude
+  ASSERT_NO_FATAL_FAILURE(startWith({blocks({a, kMinimalB, "", "", ""})}));
+  ASSERT_EQ(load(0), 1);
+  const struct {
+    const char *easting, *northing, *latitude, *longitude;
+  } rows[] = {
+      {"54.21", "00007", "-3.6535", "03200.0"},   // "7>": two empty values follow
+      {"54.21", "00007", "7654321", "03200.9"},
+      {"54.3-", "00007", "7654321", "03200.9"},   // "-3<": one
+      {"54321", "54321", "7654328", "03200.9"},   // six and seven characters; '\\': 255
+      {"54328", "54321", "7654328", "03200.9"},   // "8*03": two
+      {"54328", "54329", "7654328", "03200.9"},
+  };
+  // Read back to front, then front to back: the same entries.
+  for (int pass = 0; pass < 2; pass++)
+    for (int k = 0; k < 6; k++) {
+      const int i = pass == 0 ? 5 - k : k;
+      const GridEntry *g = sectorGridEntry(&sector(), i);
+      EXPECT_STREQ(g->easting, rows[i].easting) << i;
+      EXPECT_STREQ(g->northing, rows[i].northing) << i;
+      EXPECT_STREQ(g->latitude, rows[i].latitude) << i;
+      EXPECT_STREQ(g->longitude, rows[i].longitude) << i;
+    }
+}
+
+// The address offset tables are laid out afresh for each sector: a sector
+// without extra address lengths reads zeros there, whatever the sector
+// before held.
+TEST_F(HandWrittenSectorTest, OffsetTablesStartAfreshInEachSector) {
+  const std::string withExtra =
+      "AA1 1~7~2~5K~0B~1A~0~0~3E~12345~1~9<zz~0~0B~zz3D~1~zz~0~zz~0~0~0~zz~1234567~1>zz"
+      "~1A~gg~1~1~1~1~ll~1~1~1~1~ee~12C~gg~0B~0~0~0~1B~oo~0~kk~2C~yy~";   // lengths 3 4, extra 2 2
+  const std::string without = "AA1 2~0~2~0~0~0~0~0~1B~1~1~zz~0~0~";   // lengths 1 1
+  ASSERT_NO_FATAL_FAILURE(startWith({blocks({withExtra, kMinimalB, "", "", ""}),
+                                     blocks({without, kMinimalB, "", "", ""})}));
+  const struct {
+    int sector;
+    uint64_t offsets[3], extra[3];
+  } reads[] = {{0, {0, 3, 7}, {0, 2, 4}}, {1, {0, 1, 2}, {0, 0, 0}}, {0, {0, 3, 7}, {0, 2, 4}}};
+  for (const auto &r : reads) {
+    ASSERT_EQ(load(r.sector), 1) << r.sector;
+    for (int i = 2; i >= 0; i--) {
+      EXPECT_EQ(sectorAddressOffset(&sector(), 0, i), r.offsets[i]) << r.sector << " " << i;
+      EXPECT_EQ(sectorAddressOffset(&sector(), 1, i), r.extra[i]) << r.sector << " extra " << i;
+    }
+  }
+}
+
 // Corrupt or truncated sector data: 0 (the caller's -5) or a clean partial
 // decode, never a read beyond a buffer.
 TEST_F(HandWrittenSectorTest, CorruptSectorData) {
@@ -1102,6 +1159,9 @@ TEST(SectorColumns, RowsReadInAnyOrderMatchTheWholeColumn) {
       {"100H@4G3J", 1, 400},            // the last step fills the column
       {"4294967295H", 1, 3},            // wraps at 32 bits
       {"65000Z@9", 1, 20},              // past 16 bits
+      {"65500Z@50", 1, 60},             // long repeats wrapping at 16 bits
+      {"4294967000Z@50", 1, 60},        // and at 32 bits
+      {"0\xC8@37,P", 0, 45},            // a long run of a negative step
       {"0\xC8\xE9" "A", 0, 6},          // characters above 127: signed
       {"0C,", 0, 5},                    // codes cut off by the end
       {"0C-", 1, 5},
@@ -1163,6 +1223,21 @@ TEST(SectorColumns, RowsReadInAnyOrderMatchTheWholeColumn) {
         NumberColumnDecode32(&wide, row + 1, values.data());
         EXPECT_EQ(values[static_cast<size_t>(row)], static_cast<uint32_t>(whole[static_cast<size_t>(row)]))
             << name << " 32-bit row " << row;
+        // Passing over the rows before it (in two goes) leaves the decode
+        // where it gives the same row.
+        NumberColumn passed;
+        const char *from = text.c_str();
+        ASSERT_EQ(NumberColumnStart(&passed, r.count, r.mode, &from, &pending), 1) << name;
+        NumberColumnSkip(&passed, row / 2);
+        NumberColumnSkip(&passed, row);
+        ASSERT_EQ(passed.rows, row) << name;
+        std::vector<uint32_t> tail(static_cast<size_t>(n), 0xDEADu);
+        NumberColumnDecode32(&passed, row + 1, tail.data());
+        EXPECT_EQ(tail[static_cast<size_t>(row)], static_cast<uint32_t>(whole[static_cast<size_t>(row)]))
+            << name << " row " << row << " after passing over the rows before it";
+        if (row > 0) {
+          EXPECT_EQ(tail[static_cast<size_t>(row) - 1], 0xDEADu) << name << " row " << row;
+        }
       }
     }
   }

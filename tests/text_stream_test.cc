@@ -217,12 +217,27 @@ TEST(TextStream, NumbersAndTheirLimits) {
       {"99999999999999999999", LONG_MAX},          // 20 characters
       {"123456789012345678901234567890", LONG_MAX},  // only 20 are read
       {"-00000000000000000000000000009", 0},       // the digit is the 30th
+      {"999999999999999999", 999999999999999999},  // 18 digits
+      {"1234567890123456789", 1234567890123456789},  // 19
   };
   for (const Row &r : rows) {
     Stream s(r.value + "~5<");
     EXPECT_EQ(ReadNum(&s.pos, &s.pending), r.expected) << r.value;
     EXPECT_EQ(ReadNum(&s.pos, &s.pending), 5) << r.value;   // the stream goes on
     EXPECT_EQ(s.pending, 1) << r.value;
+  }
+  // Each terminator after a number owes its empty values (read as 0).
+  const struct {
+    const char *terminator;
+    int follow;
+  } terminators[] = {{"~", 0}, {"<", 1}, {">", 2}, {"\\", 255}, {"*03", 2}, {"=/", 2}, {"\r\n<", 1}};
+  for (const auto &t : terminators) {
+    Stream s(std::string("42") + t.terminator + "7~");
+    EXPECT_EQ(ReadNum(&s.pos, &s.pending), 42) << t.terminator;
+    EXPECT_EQ(s.pending, t.follow) << t.terminator;
+    for (int k = 0; k < t.follow; k++) EXPECT_EQ(ReadNum(&s.pos, &s.pending), 0) << t.terminator;
+    EXPECT_EQ(ReadNum(&s.pos, &s.pending), 7) << t.terminator;
+    EXPECT_TRUE(s.atEnd()) << t.terminator;
   }
   LookupContext *ctx = static_cast<LookupContext *>(std::calloc(1, sizeof(LookupContext)));
   std::string text = "17~-3~";

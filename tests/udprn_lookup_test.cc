@@ -239,6 +239,25 @@ TEST_F(UdprnLookup, AddressRecordsCarryTheirUdprn) {
   expectFields(expectedFields(udprnLists()), "writer defaults");
 }
 
+// The list is decoded as far as the entries read: addresses read out of
+// order (far ahead, then back before the entries held, one by one
+// downwards) still find their own entries.
+TEST_F(UdprnLookup, AddressesReadInAnyOrderCarryTheirUdprn) {
+  const std::vector<std::string> expected = expectedFields(udprnLists())[2];
+  std::vector<int> order = {200, 1, 150, 149, 40, 255, 2, 33, 34, 100};
+  for (int n = 255; n >= 1; n--) order.push_back(n);
+  std::vector<int> shuffled;
+  for (int n = 1; n <= 255; n++) shuffled.push_back(n);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11u));
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+  std::string loc, addr;
+  ASSERT_EQ(getPostcode("CD2 1AB", 1, &loc), 1);
+  for (int n : order) {
+    ASSERT_EQ(getAddress(static_cast<unsigned long>(n), &addr), 0) << n;
+    EXPECT_EQ(fieldOf(addr, ADDR_UDPRN_OFF, ADDR_UDPRN_W), expected[static_cast<size_t>(n - 1)]) << "address " << n;
+  }
+}
+
 TEST_F(UdprnLookup, FillsBothRecords) {
   Answer a = lookupUdprn("00070009");
   ASSERT_EQ(a.rc, 515);
