@@ -29,12 +29,29 @@ inline void putField(char *field, size_t width, const char *text, size_t len) {
 
 inline void blankField(char *field, size_t width) { std::memset(field, ' ', width); }
 
+// The decimal text of value, as "%ld" writes it, into buf (room for 21
+// characters); returns its length.  Spelled by hand: numbers are written
+// for every field of every address.
+inline int decimalText(char *buf, long value) {
+  char digits[24];
+  int n = 0;
+  unsigned long magnitude =
+      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  int len = 0;
+  if (value < 0) buf[len++] = '-';
+  while (n) buf[len++] = digits[--n];
+  return len;
+}
+
 // Writes `value` in decimal, left-aligned and blank-padded; a value wider
-// than the field keeps its first `width` digits.
+// than the field keeps its first `width` characters.
 inline void putNumberLeft(char *field, size_t width, long value) {
-  char tmp[32];
-  std::snprintf(tmp, sizeof tmp, "%ld", value);
-  putField(field, width, tmp);
+  char tmp[24];
+  putField(field, width, tmp, static_cast<size_t>(decimalText(tmp, value)));
 }
 
 // Writes `value` in decimal with leading zeros into exactly `width` digits;

@@ -513,18 +513,7 @@ void readOut(char *out, SectorData *sector, int slot, long i, LookupContext *ctx
 // and usertype ('L' for a large user).
 void fillDeliveryPoints(int count, LookupContext *ctx) {
   char *dp = locField(ctx, LOC_DELIVERYPOINTS_OFF);
-  static_assert(LOC_DELIVERYPOINTS_W == 3, "three-character count");
-  if (count >= 0 && count < 1000) {
-    // Up to three digits, spelled straight into the field.
-    const unsigned v = static_cast<unsigned>(count);
-    std::memcpy(dp, "   ", 3);
-    char *p = dp;
-    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
-    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
-    *p = static_cast<char>('0' + v % 10);
-  } else {
-    tvx::putNumberLeft(dp, LOC_DELIVERYPOINTS_W, count);
-  }
+  tvx::putNumberLeft(dp, LOC_DELIVERYPOINTS_W, count);
   char *type = locField(ctx, LOC_USERTYPE_OFF);
   *type = ' ';
   if (dp[0] == '0') {

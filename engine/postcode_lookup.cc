@@ -44,42 +44,11 @@ void pointStream(LookupContext *ctx, const TextBuffer &buffer) {
   resetStream(ctx);
 }
 
-// The decimal text of value, as "%ld" writes it, into buf (room for 21
-// characters); returns its length.
-int decimalText(char *buf, long value) {
-  char digits[24];
-  int n = 0;
-  unsigned long magnitude =
-      value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  int len = 0;
-  if (value < 0) buf[len++] = '-';
-  while (n) buf[len++] = digits[--n];
-  return len;
-}
-
 // House numbers and households: "%-4d" with a leading '0' blanked, so 0
-// gives four blanks; wider values keep their first 4 characters.  Every
-// address writes two of these: a number of up to four digits is spelled
-// straight into the field.
+// gives four blanks; wider values keep their first 4 characters.
 void putHouseNumber(char *field, long value) {
-  static_assert(ADDR_NUMBER_W == 4 && ADDR_HOUSEHOLDS_W == 4, "four-character number fields");
-  if (value >= 0 && value < 10000) {
-    const unsigned v = static_cast<unsigned>(value);
-    std::memcpy(field, "    ", 4);
-    char *p = field;
-    if (v >= 1000) *p++ = static_cast<char>('0' + v / 1000);
-    if (v >= 100) *p++ = static_cast<char>('0' + v / 100 % 10);
-    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
-    *p = static_cast<char>('0' + v % 10);
-  } else {
-    char text[24];
-    const int len = decimalText(text, value);
-    tvx::putField(field, ADDR_NUMBER_W, text, static_cast<size_t>(len));
-  }
+  static_assert(ADDR_NUMBER_W == ADDR_HOUSEHOLDS_W, "number and households fields of one width");
+  tvx::putNumberLeft(field, ADDR_NUMBER_W, value);
   if (field[0] == '0') field[0] = ' ';
 }
 

@@ -11,6 +11,14 @@
 
 namespace {
 
+// `size` bytes whose byte i is "i mod `period`", so every read shows where
+// it came from.
+std::string patternBytes(long size, int period) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % period);
+  return bytes;
+}
+
 struct ContextHolder {
   LookupContext *ctx = static_cast<LookupContext *>(std::calloc(1, sizeof(LookupContext)));
   ~ContextHolder() {
@@ -55,8 +63,7 @@ TEST(FileSlots, ClosedSlotReopensFromItsPath) {
 // it came from; reads in steps of every size around the 16,384-byte window.
 TEST(FileSlots, ReadsAcrossTheWindowGiveTheFileBytes) {
   const long size = 40000;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 251);
+  const std::string bytes = patternBytes(size, 251);
   TempDir dir;
   dir.write("f.bin", bytes);
   ContextHolder h;
@@ -134,8 +141,7 @@ TEST(FileSlots, FileCutShortIsNoticedOutsideTheWindow) {
 
 TEST(FileSlots, ReadAheadServesTheStretchAndNothingElse) {
   const long size = 100000;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 253);
+  const std::string bytes = patternBytes(size, 253);
   TempDir dir;
   dir.write("f.bin", bytes);
   ContextHolder h;
@@ -178,8 +184,7 @@ TEST(FileSlots, ReadAheadServesTheStretchAndNothingElse) {
 // above the size held keeps being read a window at a time.
 TEST(FileSlots, SmallFileReadAtManyPlacesIsHeldWhole) {
   const long size = 100000;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  for (long i = 0; i < size; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(i % 241);
+  const std::string bytes = patternBytes(size, 241);
   TempDir dir;
   dir.write("small.bin", bytes);
   dir.write("large.bin", "");
