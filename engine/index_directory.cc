@@ -47,17 +47,22 @@ class Bytes {
 };
 
 // Reads n bytes at pos of a slot into out, in pieces the slot accepts.
-bool readAt(int slot, uint64_t pos, uint64_t n, Bytes &out, int loc, LookupContext *ctx) {
+bool readInto(int slot, uint64_t pos, uint64_t n, void *out, int loc, LookupContext *ctx) {
   if (pos > 0x7fffffffu || n > 0x7fffffffu) return false;
-  if (!out.resize(static_cast<size_t>(n))) return false;
   if (!fileSeek(slot, static_cast<long>(pos), 0, loc, ctx)) return false;
+  auto *bytes = static_cast<unsigned char *>(out);
   uint64_t done = 0;
   while (done < n) {
     uint64_t piece = n - done < uint64_t(TVX_MAX_READ) ? n - done : uint64_t(TVX_MAX_READ);
-    if (!fileRead(slot, out.data() + done, static_cast<long>(piece), loc, ctx)) return false;
+    if (!fileRead(slot, bytes + done, static_cast<long>(piece), loc, ctx)) return false;
     done += piece;
   }
   return true;
+}
+
+bool readAt(int slot, uint64_t pos, uint64_t n, Bytes &out, int loc, LookupContext *ctx) {
+  if (n > 0x7fffffffu || !out.resize(static_cast<size_t>(n))) return false;
+  return readInto(slot, pos, n, out.data(), loc, ctx);
 }
 
 bool readAlphabet(int slot, char *alphabet, int loc, LookupContext *ctx) {
@@ -82,11 +87,15 @@ bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
   // The table lies between the header and the blocks, which end before the
   // file's 64-byte alphabet.
   if (size < 0 || static_cast<uint64_t>(size) < need + TVX_ALPHABET_SIZE) return false;
-  Bytes bytes;
-  if (!readAt(SLOT_SOA, 0, need, bytes, LOC_SOA_TABLE, ctx)) return false;
-  uint32_t *table = allocArray<uint32_t>(sectors);
+  // The little-endian offsets are read straight into the table.
+  auto *table = static_cast<uint32_t *>(std::malloc(4u * (sectors ? sectors : 1u)));
   if (!table) return false;
-  for (uint16_t i = 0; i < sectors; i++) table[i] = readLE32(&bytes[TVX_SOA_HEADER_SIZE + 4u * i]);
+  if (!readInto(SLOT_SOA, TVX_SOA_HEADER_SIZE, 4ull * sectors, table, LOC_SOA_TABLE, ctx)) {
+    std::free(table);
+    return false;
+  }
+  if (isBigEndian())
+    for (uint16_t i = 0; i < sectors; i++) tvxSwapLong(&table[i]);
   std::free(d->soaOffsets);
   d->soaOffsets = table;
   d->soaOffsetCount = sectors;

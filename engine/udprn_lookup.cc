@@ -196,12 +196,15 @@ int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
   }
   if (ok) {
     u->offsetCount = u->offsetTableBytes / 4;
-    u->offsets = static_cast<uint32_t *>(std::calloc(u->offsetCount ? u->offsetCount : 1, 4));
-    ok = u->offsets && readBytesAt(TVX_UDPRN_HEADER, &bytes, u->offsetTableBytes, LOC_UDPRN_OFFSETS,
-                                   LOC_UDPRN_OFFSETS, ctx);
+    // The little-endian offsets are read straight into the table.
+    u->offsets = static_cast<uint32_t *>(std::malloc(4ull * (u->offsetCount ? u->offsetCount : 1)));
+    ok = u->offsets && fileSeek(SLOT_UDPRN, TVX_UDPRN_HEADER, 0, LOC_UDPRN_OFFSETS, ctx) &&
+         (u->offsetCount == 0 ||
+          fileRead(SLOT_UDPRN, u->offsets, 4l * u->offsetCount, LOC_UDPRN_OFFSETS, ctx));
   }
   if (ok) {
-    for (uint32_t i = 0; i < u->offsetCount; i++) u->offsets[i] = readLE32(&bytes[4 * i]);
+    if (isBigEndian())
+      for (uint32_t i = 0; i < u->offsetCount; i++) tvxSwapLong(&u->offsets[i]);
     u->directoryCount = u->directoryBytes / TVX_UDPRN_DIRECTORY_ENTRY;
     u->directory = static_cast<UdprnDirectoryEntry *>(
         std::calloc(u->directoryCount ? u->directoryCount : 1, sizeof(UdprnDirectoryEntry)));
