@@ -103,12 +103,13 @@ Dataset &dataset(int scale) {
   return d;
 }
 
+// The engine keeps its dataset open from one call to the next: it is
+// closed and pointed at another folder only when TVXDir names another one
+// (BM_Open empties TVXDir when it ends).
 void useEngineDataset(const Dataset &d) {
-  static std::string current;
-  if (current == d.dir) return;
+  if (d.dir == TVXDir) return;
   CloseDown();
   std::snprintf(TVXDir, sizeof TVXDir, "%s", d.dir.c_str());
-  current = d.dir;
 }
 
 // One postcode's addresses as rows of field texts (fieldColumns order,
