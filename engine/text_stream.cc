@@ -65,8 +65,6 @@ struct CodeTable {
 };
 constexpr CodeTable kCodeTable;
 constexpr const bool *kCode = kCodeTable.code;
-// The same characters as a set for strcspn (which stops at the NUL too).
-constexpr char kCodeSet[] = "\r\n~<>\\*=";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -158,26 +156,22 @@ bool decodeStep(const char *&p, const char *end, uint32_t previous, uint32_t *d)
 }
 
 // A value that stands in the stream as plain characters and one of the
-// plain terminators ('~' '<' '>' '\'), with no empty values pending, is
-// decoded where it stands: [*text, *end) is its text, and the stream moves
-// past it as ReadString would.  False (nothing moved) for anything else.
+// one-character terminators ('~' '<' '>' '\'), with no empty values
+// pending, is decoded where it stands: [*text, *end) is its text, and the
+// stream moves past it as ReadString would.  False (nothing moved) for
+// anything else.
 bool valueInPlace(const char **pos, int16_t *pending, const char **text, const char **end) {
   const char *p = *pos;
   if (*pending != 0 || !p) return false;
-  const char *q = p + std::strcspn(p, kCodeSet);
-  if (q - p > TVX_NUMBER_COLUMN_TEXT) return false;
-  int follow;
-  switch (*q) {
-    case '~': follow = 0; break;
-    case '<': follow = 1; break;
-    case '>': follow = 2; break;
-    case '\\': follow = 255; break;
-    default: return false;
-  }
+  const char *q;
+  const char *next;
+  int16_t follow;
+  if (!StreamValueAt(p, &q, &next, &follow) || *q == '*' || *q == '=' || q - p > TVX_NUMBER_COLUMN_TEXT)
+    return false;
   *text = p;
   *end = q;
-  *pos = q + 1;
-  *pending = static_cast<int16_t>(follow);
+  *pos = next;
+  *pending = follow;
   return true;
 }
 

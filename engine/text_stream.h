@@ -31,6 +31,7 @@
 #define TVX_TEXT_STREAM_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "lookup_context.h"
 
@@ -84,6 +85,57 @@ typedef struct NumberColumn {
   uint8_t running;
   uint8_t ended;
 } NumberColumn;
+
+// The two characters at h as a hexadecimal number; -1 unless both are hex
+// digits (the second is looked at only when the first is one, so never
+// past the end of the text).
+static inline int StreamHexPair(const char *h) {
+  int v = 0;
+  for (int k = 0; k < 2; k++) {
+    const char c = h[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    v = v * 16 + digit;
+  }
+  return v;
+}
+
+// The stream value at p when it stands as plain characters ended by a
+// terminator ('~' '<' '>' '', '*' with two hex digits above 00, '=' with
+// a character from '-' on): 1, with the text's end (its terminator) in
+// *end, the position behind the terminator in *next and the empty values
+// that follow it in *follow, as ReadString reads them.  0 for any other
+// value (CR or LF inside it, a '*' or '=' that is no terminator, the end of
+// the text), which is left to ReadString.  Nearly every value is plain.
+static inline int StreamValueAt(const char *p, const char **end, const char **next, int16_t *follow) {
+  const char *q = p + strcspn(p, "\r\n~<>\\*=");
+  const char *behind = q + 1;
+  int owed;
+  switch (*q) {
+    case '~': owed = 0; break;
+    case '<': owed = 1; break;
+    case '>': owed = 2; break;
+    case '\\': owed = 255; break;
+    case '=':
+      if ((unsigned char)q[1] < '-') return 0;
+      owed = (unsigned char)q[1] - '-';
+      behind = q + 2;
+      break;
+    case '*':
+      owed = StreamHexPair(q + 1) - 1;
+      if (owed < 0) return 0;
+      behind = q + 3;
+      break;
+    default: return 0;
+  }
+  *end = q;
+  *next = behind;
+  *follow = (int16_t)owed;
+  return 1;
+}
 
 // Sets up the resumable decode of the next stream value as a number column
 // of `count` rows (held at 1 or more) in `mode`, and moves the stream past

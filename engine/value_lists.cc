@@ -481,30 +481,6 @@ void keepReadOut(PcContext *list, const char *text, const char *form, size_t n) 
 
 // The characters that end a run of a value's text in the stream: the
 // terminator codes, CR and LF, and the end of the text (text_stream.h).
-struct StopTable {
-  bool stop[256];
-  constexpr StopTable() : stop() {
-    for (unsigned char c : {'\0', '\r', '\n', '~', '<', '>', '\\', '*', '='}) stop[c] = true;
-  }
-};
-constexpr StopTable kStops;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The two characters at h as a hex number; -1 unless both are hex digits.
-// The second is looked at only when the first is a digit (so never past
-// the text's end).
-int hexPair(const char *h) {
-  const int high = hexDigit(h[0]);
-  if (high < 0) return -1;
-  const int low = hexDigit(h[1]);
-  return low < 0 ? -1 : high * 16 + low;
-}
 
 // Writes the capitalised form of entry text `text` (n characters, n above
 // the list's capitaliseFrom and at most its width) into out: the form made
@@ -526,46 +502,6 @@ __attribute__((noinline)) void readOut(char *out, const char *text, size_t n, Pc
   keepReadOut(list, text, out, n);
 }
 
-// The value of the stream at p when it is plain text ended by a
-// terminator: true, with the text's end (its terminator) in *end, the
-// position behind the terminator in *next and the empty values owed after
-// it in *follow.  Nearly every value of a list is one of these.  False for
-// any other (CR or LF inside, a code that is no terminator, the end of the
-// text), which is left to ReadString.
-inline bool plainValue(const char *p, const char **end, const char **next, int16_t *follow) {
-  const char *q = p;
-  while (!kStops.stop[static_cast<unsigned char>(*q)]) q++;
-  int owed;
-  const char *behind = q + 1;
-  switch (*q) {
-    case '~': owed = 0; break;
-    case '<': owed = 1; break;
-    case '>': owed = 2; break;
-    case '\\': owed = 255; break;
-    case '=': {
-      // '=' c with c from '-' on: c - 45 empty values follow.
-      const unsigned char c = static_cast<unsigned char>(q[1]);
-      if (c < '-') return false;
-      owed = c - '-';
-      behind = q + 2;
-      break;
-    }
-    case '*': {
-      // '*' and two hex digits hh, not 00: hh - 1 empty values follow.
-      const int hh = hexPair(q + 1);
-      if (hh <= 0) return false;
-      owed = hh - 1;
-      behind = q + 3;
-      break;
-    }
-    default: return false;
-  }
-  *end = q;
-  *next = behind;
-  *follow = static_cast<int16_t>(owed);
-  return true;
-}
-
 // Passes over n values of the stream, exactly as reading them would; runs
 // of pending empty values are passed over whole.
 void skipValues(long n, const char **pos, int16_t *pending) {
@@ -581,7 +517,7 @@ void skipValues(long n, const char **pos, int16_t *pending) {
     }
     n--;
     const char *end;
-    if (!p || !plainValue(p, &end, &p, &owed)) ReadString(none, 0, &p, &owed);
+    if (!p || !StreamValueAt(p, &end, &p, &owed)) ReadString(none, 0, &p, &owed);
   }
   *pos = p;
   *pending = owed;
@@ -592,7 +528,7 @@ void skipValues(long n, const char **pos, int16_t *pending) {
 size_t readValue(char *out, size_t max, const char **pos, int16_t *pending) {
   const char *p = *pos;
   const char *end;
-  if (*pending <= 0 && p && plainValue(p, &end, pos, pending)) {
+  if (*pending <= 0 && p && StreamValueAt(p, &end, pos, pending)) {
     const size_t n = std::min(static_cast<size_t>(end - p), max);
     std::memcpy(out, p, n);
     out[n] = '\0';
