@@ -1,6 +1,7 @@
 // The library's own text functions for address formatting: Join, expAbbr,
 // Format1 and PropFix.  They work on std::string inside; the exported
 // versions edit the caller's buffers as the database side declares them.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace tvxo {
 namespace {
 
 const char kBlank = ' ';
+// The longest text the formatting's line buffers (256 bytes) hold.
+const size_t kLineChars = 255;
 const unsigned char kPremiseMark = 0x87;  // a byte that may lead a premise text
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -33,17 +36,6 @@ bool wordAt(const std::string &text, size_t pos, const std::string &word) {
   return true;
 }
 
-// First position at or after `from` where `lead`, the word and `tail`
-// stand, any case; npos when there is none.
-size_t findWord(const std::string &text, size_t from, const std::string &word, char lead,
-                char tail) {
-  const size_t need = word.size() + 2;
-  for (size_t p = from; p < text.size() && text.size() - p >= need; p++)
-    if (text[p] == lead && text[p + word.size() + 1] == tail && wordAt(text, p + 1, word))
-      return p;
-  return std::string::npos;
-}
-
 // Trims text and tells how many characters left its start.
 size_t trimCounting(std::string &text) {
   size_t lead = text.find_first_not_of(kBlank);
@@ -56,6 +48,45 @@ size_t trimCounting(std::string &text) {
   text.erase(text.find_last_not_of(kBlank) + 1);
   return lead;
 }
+
+// A text that expAbbr is working on, with a mark for every character that
+// a replacement has put in: what a replacement puts in is never searched
+// again, so a replacement that holds the abbreviation itself is expanded
+// once and no more.
+struct MarkedText {
+  static constexpr char kOwn = 0, kPut = 1;
+  std::string text;
+  std::string put;  // kPut where text holds a replacement's character
+
+  explicit MarkedText(const std::string &t) : text(t), put(t.size(), kOwn) {}
+  size_t size() const { return text.size(); }
+
+  // True when none of text[pos, pos + n) was put in by a replacement.
+  bool original(size_t pos, size_t n) const { return put.find(kPut, pos) >= pos + n; }
+
+  // First position at or after `from` where `lead`, the word and `tail`
+  // stand in the caller's own text, any case; npos when there is none.
+  size_t find(size_t from, const std::string &word, char lead, char tail) const {
+    const size_t need = word.size() + 2;
+    for (size_t p = from; p < text.size() && text.size() - p >= need; p++)
+      if (text[p] == lead && text[p + word.size() + 1] == tail && wordAt(text, p + 1, word) &&
+          original(p, need))
+        return p;
+    return std::string::npos;
+  }
+
+  // Puts the replacement (marked) and `after` (a separating blank, not
+  // marked) in place of text[pos, pos + n), then trims the text; returns
+  // how many characters the trimming took from its start.
+  size_t replace(size_t pos, size_t n, const std::string &replacement, const std::string &after) {
+    text.replace(pos, n, replacement + after);
+    put.replace(pos, n, std::string(replacement.size(), kPut) + std::string(after.size(), kOwn));
+    size_t gone = trimCounting(text);
+    put.erase(0, gone);
+    put.resize(text.size());
+    return gone;
+  }
+};
 
 // The text's leading number as the runtime library reads it (blanks and a
 // sign allowed before the digits); 0 without one.
@@ -114,58 +145,58 @@ bool expandAbbreviation(std::string &text, const std::string &abbreviation,
   const bool atEnd = mode == EXP_END || mode == EXP_ANY;
   const size_t len = abbreviation.size();
   bool replaced = false;
+  MarkedText t(text);
 
   // At the start, followed by a blank.
-  if (atStart && wordAt(text, 0, abbreviation) && text.size() > len && text[len] == ' ') {
-    text = replacement + (replacement.empty() ? "" : " ") + text.substr(len + 1);
-    trimCounting(text);
+  if (atStart && wordAt(t.text, 0, abbreviation) && t.size() > len && t.text[len] == ' ' &&
+      t.original(0, len + 1)) {
+    t.replace(0, len + 1, replacement, replacement.empty() ? "" : " ");
     replaced = true;
   }
   // At the start, followed by a point.
-  if (atStart && wordAt(text, 0, abbreviation) && text.size() > len && text[len] == '.') {
-    std::string rest = text.substr(len + 1);
-    text = replacement + (!rest.empty() && rest[0] == ' ' ? "" : " ") + rest;
-    trimCounting(text);
+  if (atStart && wordAt(t.text, 0, abbreviation) && t.size() > len && t.text[len] == '.' &&
+      t.original(0, len + 1)) {
+    bool blankFollows = t.size() > len + 1 && t.text[len + 1] == ' ';
+    t.replace(0, len + 1, replacement, blankFollows ? "" : " ");
     replaced = true;
   }
   // At the end, after a blank.
-  if (atEnd && text.size() > len && text[text.size() - len - 1] == ' ' &&
-      wordAt(text, text.size() - len, abbreviation)) {
-    text = text.substr(0, text.size() - len) + replacement;
-    trimCounting(text);
+  if (atEnd && t.size() > len && t.text[t.size() - len - 1] == ' ' &&
+      wordAt(t.text, t.size() - len, abbreviation) && t.original(t.size() - len - 1, len + 1)) {
+    t.replace(t.size() - len, len, replacement, "");
     replaced = true;
   }
   // At the end, after a blank and followed by a point.
-  if (atEnd && text.size() > len + 1 && text.back() == '.' &&
-      text[text.size() - len - 2] == ' ' && wordAt(text, text.size() - len - 1, abbreviation)) {
-    text = text.substr(0, text.size() - len - 1) + replacement;
-    trimCounting(text);
+  if (atEnd && t.size() > len + 1 && t.text.back() == '.' &&
+      t.text[t.size() - len - 2] == ' ' && wordAt(t.text, t.size() - len - 1, abbreviation) &&
+      t.original(t.size() - len - 2, len + 2)) {
+    t.replace(t.size() - len - 1, len + 1, replacement, "");
     replaced = true;
   }
-  if (mode != EXP_ANY) return replaced;
 
-  // Every inner word, leftmost first.  The search goes on behind each
-  // replacement, so a replacement is never searched again: one that holds
-  // the word itself cannot make the loop endless.
-  size_t from = 0;
-  for (size_t p; (p = findWord(text, from, abbreviation, ' ', ' ')) != std::string::npos;) {
-    text = text.substr(0, p + 1) + replacement + text.substr(p + 1 + len);
-    size_t next = p + 1 + replacement.size();  // the blank behind the replacement
-    size_t gone = trimCounting(text);
-    from = next > gone ? next - gone : 0;
-    replaced = true;
+  if (mode == EXP_ANY) {
+    // Every inner word, leftmost first, then every inner word followed by a
+    // point.  Both passes pass over what a replacement put in and go on
+    // behind each replacement, so a replacement that holds the word itself
+    // is never expanded again and the text grows by one replacement per
+    // word of the caller's text.
+    size_t from = 0;
+    for (size_t p; (p = t.find(from, abbreviation, ' ', ' ')) != std::string::npos;) {
+      size_t gone = t.replace(p + 1, len, replacement, "");
+      size_t next = p + 1 + replacement.size();  // the blank behind the replacement
+      from = next > gone ? next - gone : 0;
+      replaced = true;
+    }
+    from = 0;
+    for (size_t p; (p = t.find(from, abbreviation, ' ', '.')) != std::string::npos;) {
+      bool blankFollows = t.size() > p + len + 2 && t.text[p + len + 2] == ' ';
+      size_t gone = t.replace(p + 1, len + 1, replacement, blankFollows ? "" : " ");
+      size_t next = p + 1 + replacement.size();
+      from = next > gone ? next - gone : 0;
+      replaced = true;
+    }
   }
-  // Every inner word followed by a point.
-  from = 0;
-  for (size_t p; (p = findWord(text, from, abbreviation, ' ', '.')) != std::string::npos;) {
-    std::string rest = text.substr(p + len + 2);
-    bool blankFollows = !rest.empty() && rest[0] == ' ';
-    text = text.substr(0, p + 1) + replacement + (blankFollows ? "" : " ") + rest;
-    size_t next = p + 1 + replacement.size();
-    size_t gone = trimCounting(text);
-    from = next > gone ? next - gone : 0;
-    replaced = true;
-  }
+  if (replaced) text = t.text;
   return replaced;
 }
 
@@ -244,7 +275,15 @@ int expAbbr(char *text, const char *abbreviation, const char *replacement, int m
   std::string t(text);
   bool replaced = tvxo::expandAbbreviation(t, tvxo::orEmpty(abbreviation),
                                            tvxo::orEmpty(replacement), mode);
-  if (replaced) std::memcpy(text, t.c_str(), t.size() + 1);
+  if (replaced) {
+    // The caller's buffer is known to hold the text it gave and, as every
+    // line buffer of the formatting does, 255 characters and a terminator:
+    // a longer result is cut to that.
+    size_t room = std::max(std::strlen(text), tvxo::kLineChars);
+    size_t n = std::min(t.size(), room);
+    std::memcpy(text, t.data(), n);
+    text[n] = '\0';
+  }
   return replaced ? 1 : 0;
 }
 

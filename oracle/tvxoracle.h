@@ -159,8 +159,11 @@ void Join(char *result, char *first, char *second);
 
 // Replaces the abbreviation where it stands as a word (any case) by the
 // replacement, in place, by mode (EXP_START, EXP_END, EXP_ANY).  Returns 1
-// when it replaced anything.  A replacement longer than the abbreviation
-// makes the text longer: the buffer must have room for that.
+// when it replaced anything.  What a replacement puts in is never searched
+// again, so each word of the text is replaced at most once.  A replacement
+// longer than the abbreviation makes the text longer: the buffer must hold
+// 256 bytes (or the text given, when longer), and a result longer than 255
+// characters (or than the text given) is cut to that.
 int expAbbr(char *text, const char *abbreviation, const char *replacement, int mode);
 
 // Splits a house number off a premise text, both edited in place; number

@@ -5,6 +5,7 @@
 // Format1 and PropFix with other rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -175,6 +176,80 @@ TEST(OracleAddressText, ExpAbbr) {
     EXPECT_EQ(expAbbr(text, c.abbreviation, c.replacement, c.mode), c.result)
         << "'" << c.text << "' mode " << c.mode;
     EXPECT_STREQ(text, c.expected) << "'" << c.text << "' mode " << c.mode;
+  }
+}
+
+// A replacement that holds the abbreviation is put in once: no step
+// searches what an earlier replacement put in.
+TEST(OracleAddressText, ExpAbbrReplacementIsNotExpandedAgain) {
+  const struct {
+    const char *text, *replacement;
+    int mode;
+    const char *expected;
+  } cases[] = {
+      // The word at the start of the replacement, at its end, inside it,
+      // and all three.
+      {"ST X", "ST A", kStart, "ST A X"},
+      {"ST X", "A ST", kStart, "A ST X"},
+      {"ST X", "A ST B", kStart, "A ST B X"},
+      {"ST X", "ST A ST B ST", kStart, "ST A ST B ST X"},
+      {"ST.X", "A ST B", kStart, "A ST B X"},
+      {"X ST", "ST A", kEnd, "X ST A"},
+      {"X ST", "A ST", kEnd, "X A ST"},
+      {"X ST", "A ST B", kEnd, "X A ST B"},
+      {"X ST", "ST A ST B ST", kEnd, "X ST A ST B ST"},
+      {"X ST.", "A ST B", kEnd, "X A ST B"},
+      {"X ST Y", "ST A", kAny, "X ST A Y"},
+      {"X ST Y", "A ST", kAny, "X A ST Y"},
+      {"X ST Y", "A ST B", kAny, "X A ST B Y"},
+      {"X ST Y", "ST A ST B ST", kAny, "X ST A ST B ST Y"},
+      {"ST X ST", "A ST B", kAny, "A ST B X A ST B"},
+      {"ST X ST Y ST", "ST A ST B ST", kAny, "ST A ST B ST X ST A ST B ST Y ST A ST B ST"},
+      {"ST.X ST.Y ST.", "A ST B", kAny, "A ST B X A ST B Y A ST B"},
+      {"ST X ST", "a st b", kAny, "a st b X a st b"},
+      // A word followed by a point in what the step before put in.
+      {"ST Y", "ST.Z", kStart, "ST.Z Y"},
+      {"Y ST", "A ST.", kEnd, "Y A ST."},
+      {"X ST Y", "ST.A", kAny, "X ST.A Y"},
+      // The word at the end of what the start step put in.
+      {"ST ", "A ST", kAny, "A ST"},
+  };
+  OracleLibrary lib;
+  auto expAbbr = lib.fn<ExpAbbrFn>("expAbbr");
+  for (const auto &c : cases) {
+    char text[256];
+    std::strcpy(text, c.text);
+    EXPECT_EQ(expAbbr(text, "ST", c.replacement, c.mode), 1)
+        << "'" << c.text << "' by '" << c.replacement << "' mode " << c.mode;
+    EXPECT_STREQ(text, c.expected)
+        << "'" << c.text << "' by '" << c.replacement << "' mode " << c.mode;
+  }
+}
+
+// The text grows by one replacement per word and stays inside its buffer:
+// one exactly as long as the result, or, for a result longer than a line's
+// 255 characters, one that holds 255 characters or the text given when that
+// is longer, the result being cut to that.
+TEST(OracleAddressText, ExpAbbrStaysInItsBuffer) {
+  const int wordCounts[] = {1, 10, 40, 60};
+  OracleLibrary lib;
+  auto expAbbr = lib.fn<ExpAbbrFn>("expAbbr");
+  for (int words : wordCounts) {
+    std::string text = "ST", expected = "A ST B";
+    for (int i = 1; i <= words; i++) {
+      text += " " + std::to_string(i) + " ST";
+      expected += " " + std::to_string(i) + " A ST B";
+    }
+    const size_t room = std::min(expected.size(), std::max<size_t>(text.size(), 255));
+    const size_t guard = 32;
+    std::vector<char> buffer(room + 1 + guard, '#');
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    EXPECT_EQ(expAbbr(buffer.data(), "ST", "A ST B", kAny), 1) << words << " words";
+    EXPECT_EQ(std::string(buffer.data(), strnlen(buffer.data(), room + 1)),
+              expected.substr(0, room))
+        << words << " words";
+    EXPECT_EQ(std::string(buffer.end() - guard, buffer.end()), std::string(guard, '#'))
+        << words << " words: written past the buffer";
   }
 }
 
