@@ -1,6 +1,10 @@
 // The data-directory search and the data-directory buffer TVXDir.
 #include "data_directory.h"
 
+#include <dirent.h>
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -32,12 +36,64 @@ std::vector<std::string> candidates(const char *variable, const char *product) {
   return list;
 }
 
+// Whether the working directory holds the marker file, matched without
+// regard to case as the engine matches data-file names when it lists a
+// folder: this is where the engine looks when no data directory is found.
+bool markerInWorkingDirectory(const char *marker) {
+  DIR *folder = opendir(".");
+  if (!folder) return false;
+  bool found = false;
+  while (struct dirent *entry = readdir(folder)) {
+    if (strcasecmp(entry->d_name, marker) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
+const char *programName() {
+#ifdef __GLIBC__
+  return program_invocation_short_name;
+#else
+  return "tarvix";
+#endif
+}
+
+// One line on standard error: which variable to set and every folder
+// tried, in the order tried.  Control characters of the variable's value
+// are left out, so that the line stays one line of the log.
+void reportNoDataFolder(const char *variable, const char *product, const char *marker,
+                        int max) {
+  std::string line = std::string(programName()) + ": no data folder found: set " + variable +
+                     " to the folder holding " + marker + " (tried: ";
+  for (const std::string &folder : candidates(variable, product)) {
+    if (folder.size() > static_cast<size_t>(max)) continue;  // never tried
+    for (char c : folder)
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) line += c;
+    line += ", ";
+  }
+  line += "the working directory)\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
 extern "C" {
 
 void GetTarvixDataDir(char *dir, int max) {
-  GetDataDir(dir, max, "TARVIX_DATADIR", "tarvix", "tarvix.kvo");
+  static const char kVariable[] = "TARVIX_DATADIR", kProduct[] = "tarvix",
+                    kMarker[] = "tarvix.kvo";
+  if (GetDataDir(dir, max, kVariable, kProduct, kMarker)) return;
+  // With no data directory the engine opens the data files in the working
+  // directory; when that holds no main data file either, no dataset can be
+  // opened, and the answer's "Error Opening Files" alone would not say why.
+  if (markerInWorkingDirectory(kMarker)) return;
+  try {
+    reportNoDataFolder(kVariable, kProduct, kMarker, max < 0 ? 0 : max);
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 int GetDataDir(char *dir, int max, const char *variable, const char *product,

@@ -11,7 +11,11 @@ extern "C" {
 
 enum { TVXDIR_MAX = 2048 };
 
-// GetDataDir with "TARVIX_DATADIR", "tarvix" and "tarvix.kvo".
+// GetDataDir with "TARVIX_DATADIR", "tarvix" and "tarvix.kvo".  When none
+// of its folders holds tarvix.kvo and the working directory (where the
+// engine then looks, matching names without regard to case) holds none
+// either, one line on standard error names TARVIX_DATADIR and the folders
+// tried.
 void GetTarvixDataDir(char *dir, int max);
 // Tries, in order: the environment variable's value (with a "/" appended
 // when it lacks one; an empty value counts as unset), "/opt/<product>/data/",

@@ -33,8 +33,9 @@ int hexDigitValue(unsigned char c) {
 }
 
 // CONTENT_LENGTH read as a decimal number the way atoi reads it; a negative
-// or unreadable value gives 0 and a value above CGI_MAX_BODY gives
-// CGI_MAX_BODY, so neither an overflow nor an unbounded allocation follows.
+// or unreadable value gives 0 and any value above CGI_MAX_BODY gives
+// CGI_MAX_BODY + 1, so that no overflow follows and an over-long body is
+// still told apart from one at the cap.
 size_t bodyLength(const char *text) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   while (std::isspace(*p)) p++;
@@ -43,7 +44,7 @@ size_t bodyLength(const char *text) {
   size_t value = 0;
   while (std::isdigit(*p)) {
     value = value * 10 + (*p++ - '0');
-    if (value > CGI_MAX_BODY) value = CGI_MAX_BODY;
+    if (value > CGI_MAX_BODY) value = CGI_MAX_BODY + 1;
   }
   return negative ? 0 : value;
 }
@@ -63,7 +64,8 @@ std::string readBody(size_t n) {
   return body;
 }
 
-// The method echoed to the log without any control character.
+// A request text (the method, CONTENT_LENGTH) echoed to the log without any
+// control character.
 std::string printable(const char *text) {
   std::string out;
   for (const char *p = text ? text : ""; *p; p++) {
@@ -99,7 +101,13 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
         std::fputs("Content length env var is null", stderr);
         return;
       }
-      request = readBody(bodyLength(length));
+      const size_t n = bodyLength(length);
+      if (n > CGI_MAX_BODY) {
+        std::fprintf(stderr, "Request refused: CONTENT_LENGTH %s is over the %d bytes read\n",
+                     printable(length).c_str(), CGI_MAX_BODY);
+        return;
+      }
+      request = readBody(n);
     } else {
       std::fprintf(stderr, "Unknown request method: %s\n", printable(method).c_str());
       return;
@@ -141,6 +149,12 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
   }
   *array = entries;
   *count = static_cast<int>(pieces.size());
+}
+
+int CgiBodyTooLong(const char *method) {
+  if (!method || std::strcmp(method, "POST") != 0) return 0;
+  const char *length = std::getenv("CONTENT_LENGTH");
+  return length && bodyLength(length) > CGI_MAX_BODY ? 1 : 0;
 }
 
 void FreeArgArray(char ***array, int count) {

@@ -19,15 +19,19 @@
 extern "C" {
 #endif
 
-// The longest POST body read, whatever CONTENT_LENGTH says; the rest of
-// standard input is left unread.
+// The longest POST body read.  A request whose CONTENT_LENGTH is larger is
+// refused whole: run on a cut body it would answer a different question.
 enum { CGI_MAX_BODY = 65536 };
 
 // Splits the request (GET: QUERY_STRING; POST: CONTENT_LENGTH bytes of
 // standard input, up to and including the first line feed) at every "&"
 // into the argument array.  *count is 0 first and stays 0 on every failure,
-// with *array not set.
+// with *array not set.  A POST whose CONTENT_LENGTH is over CGI_MAX_BODY is
+// such a failure: nothing is read, and the refusal goes to standard error.
 void ParseCgiRequest(int *count, char ***array, const char *method);
+// 1 when the method is "POST" and CONTENT_LENGTH declares a body longer
+// than CGI_MAX_BODY (the request ParseCgiRequest refuses), else 0.
+int CgiBodyTooLong(const char *method);
 // Frees the non-null entries among the first count, then the array; the
 // caller's pointer is set to null.
 void FreeArgArray(char ***array, int count);

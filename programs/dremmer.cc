@@ -76,4 +76,4 @@ const ProgramSpec tvxProgram = {
     "Usage:\n\tdremmer [organisation=\"\"] [property=\"\"] [street=\"\"] [locality=\"\"] "
     "[town=\"\"] [county=\"\"] [postcodefrom=\"\"] [postcodeto=\"\"] [countytype=0] [skip=0] "
     "[maxquantity=100]",
-    0};
+    0, REQUEST_ADDRESS_SEARCH};

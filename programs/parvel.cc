@@ -101,4 +101,4 @@ extern "C" void DoParvel(int count, char **arguments, int xmlOutput);
 const ProgramSpec tvxProgram = {
     DoParvel,
     "Usage:\n\tparvel postcode=\"b111aa\" [property=\"274\"] [countytype=0] [maxquantity=100]",
-    1};
+    1, REQUEST_ADDRESS_LIST};

@@ -8,12 +8,24 @@
 #include <cstdlib>
 
 #include "data_directory.h"
+#include "output_writer.h"
 #include "request_input.h"
 #include "tarvix.h"
 
 static const char kNotCgi[] =
     "This is a CGI executable.  It cannot be used on the command line.  Check the docs for "
     "your web server to see where it goes and how to call it.\n";
+
+// The answer to a request that is not run (a body longer than the program
+// reads): the writer's catch-all error, in the document form of the
+// program, so that the client still gets a whole document.  Standard error
+// already says why (ParseCgiRequest).
+static void answerRefusedRequest(int requestType) {
+  const bool list = requestType != REQUEST_ADDRESS_LOOKUP;
+  if (list) OutputSearchHeader(1);
+  OutputErrorString("Unknown Error", requestType, 1);
+  if (list) OutputSearchFooter(1);
+}
 
 int RunCommandLine(const ProgramSpec &program, int argc, char **argv) {
   if (program.fillsDataDirectory) GetTarvixDataDir(TVXDir, 2048);
@@ -37,7 +49,10 @@ int RunCgi(const ProgramSpec &program) {
   int count = 0;
   char **array = nullptr;
   ParseCgiRequest(&count, &array, method);
-  program.driver(count, array, 1);
+  if (CgiBodyTooLong(method))
+    answerRefusedRequest(program.requestType);
+  else
+    program.driver(count, array, 1);
   FreeArgArray(&array, count);
   std::fflush(stdout);
   return 0;

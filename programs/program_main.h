@@ -10,6 +10,7 @@ struct ProgramSpec {
   RequestDriver driver;
   const char *usage;        // written with one line break after it
   int fillsDataDirectory;   // parvel and quillet find the data directory in main
+  int requestType;          // the form of the program's error answer (output_writer.h)
 };
 
 extern const ProgramSpec tvxProgram;

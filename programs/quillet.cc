@@ -187,4 +187,4 @@ const ProgramSpec tvxProgram = {
     "[gridapprox=0]\n\t or\n\tquillet postkey=\"B1 1AA1001\" [countytype=0] [gridoption=1] "
     "[gridapprox=0]\n\t or\n\tquillet udprn=\"00379668\" [countytype=0] [gridoption=1] "
     "[gridapprox=0]",
-    1};
+    1, REQUEST_ADDRESS_LOOKUP};

@@ -41,4 +41,5 @@ extern "C" void DoFastFindLookup(int count, char **arguments, int xmlOutput) {
 
 const ProgramSpec tvxProgram = {
     DoFastFindLookup,
-    "Usage:\n\tskivvet fastfind=\"290,b111aa\" [countytype=0] [skip=0] [maxquantity=100]", 0};
+    "Usage:\n\tskivvet fastfind=\"290,b111aa\" [countytype=0] [skip=0] [maxquantity=100]", 0,
+    REQUEST_FAST_FIND};

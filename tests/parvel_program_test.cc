@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "no_data_folder.h"
 #include "run_program.h"
 #include "xml_check.h"
 
@@ -40,7 +41,8 @@ TEST(ParvelProgram, CommandLineUsageAndExitStatus) {
     ProgramResult res = runProgram(programPath("parvel"), r.args, noDataEnv());
     EXPECT_EQ(res.status, 0) << r.args[0];
     EXPECT_EQ(res.out, r.out) << r.args[0];
-    EXPECT_EQ(res.err, r.err) << r.args[0];
+    // The data folder is looked for first, in main.
+    EXPECT_EQ(res.err, noDataFolderLine("parvel", "/nonexistent/") + r.err) << r.args[0];
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "changes_writer.h"
 #include "lookup_dataset.h"
+#include "no_data_folder.h"
 #include "packed_text_writer.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -96,10 +97,12 @@ void expectAddressLines(const std::string &out, const std::string &context) {
 // --- Without a dataset ----------------------------------------------------
 
 TEST(QuilletProgram, CommandLineUsageAndArgumentMessages) {
+  // The data folder is looked for first, in main, before the usage text.
+  const std::string noData = noDataFolderLine("quillet", kNoData);
   ProgramResult none = quillet({}, kNoData);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, kUsage);
-  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.err, noData);
 
   struct Row {
     std::vector<std::string> args;
@@ -132,7 +135,7 @@ TEST(QuilletProgram, CommandLineUsageAndArgumentMessages) {
     ProgramResult res = quillet(r.args, kNoData);
     EXPECT_EQ(res.status, 0) << joined(r.args);
     EXPECT_EQ(res.out, r.out) << joined(r.args);
-    EXPECT_EQ(res.err, r.err) << joined(r.args);
+    EXPECT_EQ(res.err, noData + r.err) << joined(r.args);
   }
 }
 

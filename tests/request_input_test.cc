@@ -66,7 +66,8 @@ TEST(RequestParse, GetQueryStrings) {
 }
 
 TEST(RequestParse, PostBodies) {
-  const std::string longBody = "x=" + std::string(CGI_MAX_BODY + 100, 'y');
+  const std::string bodyAtCap = "x=" + std::string(CGI_MAX_BODY - 2, 'y');
+  const std::string capText = std::to_string(CGI_MAX_BODY);
   struct Row {
     const char *name;
     const char *length;
@@ -83,7 +84,7 @@ TEST(RequestParse, PostBodies) {
       {"leading number", "3xyz", "a=1&b", {"a=1"}},
       {"negative", "-5", "a=1", {}},
       {"empty body", "10", "", {}},
-      {"overflowing number", "999999999999999999999999999", "a=1&b=2", {"a=1", "b=2"}},
+      {"body at the cap arrives whole", capText.c_str(), bodyAtCap, {bodyAtCap}},
   };
   for (const Row &r : rows) {
     ScopedEnv length("CONTENT_LENGTH", r.length);
@@ -94,12 +95,6 @@ TEST(RequestParse, PostBodies) {
     EXPECT_TRUE(p.nullAfterLast) << r.name;
     EXPECT_EQ(p.errors, "") << r.name;
   }
-  // A huge CONTENT_LENGTH reads no more than the bounded body.
-  ScopedEnv length("CONTENT_LENGTH", "4000000000");
-  StdinFrom in(longBody);
-  Parsed p = parse("POST");
-  ASSERT_EQ(p.count, 1);
-  EXPECT_EQ(p.args[0].size(), static_cast<size_t>(CGI_MAX_BODY));
 }
 
 TEST(RequestParse, FailuresLeaveNoArguments) {
@@ -118,6 +113,16 @@ TEST(RequestParse, FailuresLeaveNoArguments) {
       {"null method", nullptr, "a=1", "5", "Unknown request method: \n"},
       {"no log lines from the method", "GET\r\nFAKE ENTRY", "a=1", "5",
        "Unknown request method: GETFAKE ENTRY\n"},
+      // A body longer than the cap is refused whole, never read cut.
+      {"just over the cap", "POST", nullptr, "65537",
+       "Request refused: CONTENT_LENGTH 65537 is over the 65536 bytes read\n"},
+      {"far over the cap", "POST", nullptr, "4000000000",
+       "Request refused: CONTENT_LENGTH 4000000000 is over the 65536 bytes read\n"},
+      {"overflowing number", "POST", nullptr, "999999999999999999999999999",
+       "Request refused: CONTENT_LENGTH 999999999999999999999999999 is over the 65536 bytes "
+       "read\n"},
+      {"no log lines from the length", "POST", nullptr, "70000\nFAKE",
+       "Request refused: CONTENT_LENGTH 70000FAKE is over the 65536 bytes read\n"},
   };
   for (const Row &r : rows) {
     ScopedEnv query("QUERY_STRING", r.query);
@@ -127,6 +132,25 @@ TEST(RequestParse, FailuresLeaveNoArguments) {
     EXPECT_EQ(p.count, 0) << r.name;
     EXPECT_FALSE(p.arraySet) << r.name;
     EXPECT_EQ(p.errors, r.message) << r.name;
+  }
+}
+
+// The entry asks this to decide whether to run the request at all.
+TEST(RequestParse, CgiBodyTooLong) {
+  struct Row {
+    const char *method;
+    const char *length;  // null: unset
+    int result;
+  } rows[] = {
+      {"POST", "65536", 0},      {"POST", "65537", 1},       {"POST", " +70000", 1},
+      {"POST", "4000000000", 1}, {"POST", "-70000", 0},      {"POST", "abc", 0},
+      {"POST", nullptr, 0},      {"GET", "70000", 0},        {"post", "70000", 0},
+      {nullptr, "70000", 0},
+  };
+  for (const Row &r : rows) {
+    ScopedEnv length("CONTENT_LENGTH", r.length);
+    EXPECT_EQ(CgiBodyTooLong(r.method), r.result)
+        << (r.method ? r.method : "(null)") << " " << (r.length ? r.length : "(unset)");
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "dataset_builder.h"
 #include "dataset_source.h"
+#include "no_data_folder.h"
 #include "run_program.h"
 #include "search_sample.h"
 #include "temp_dir.h"
@@ -114,7 +115,8 @@ TEST(SearchPrograms, ArgumentMessages) {
     const std::string context = std::string(r.program) + " " + joined(r.args);
     EXPECT_EQ(res.status, 0) << context;
     EXPECT_EQ(res.out, noFiles) << context;
-    EXPECT_EQ(res.err, r.err) << context;
+    // The search driver looks for the data folder after the arguments are read.
+    EXPECT_EQ(res.err, r.err + noDataFolderLine(r.program, kNoData)) << context;
   }
 }
 
