@@ -91,14 +91,16 @@ DatasetRecord *getNewBlankDataset(int isWelsh) {
 }
 
 // Builds each present row's path and the role pointers from the listing in
-// tarvixSourceFiles.
+// tarvixSourceFiles.  The empty folder is the working directory (the data
+// directory when none was found): its paths are the bare file names, not
+// "/name" at the root.
 static void buildPaths(DatasetRecord *d) {
   for (int i = 0; i < TVX_SOURCE_FILES; i++) {
     d->paths[i][0] = '\0';
     if (tarvixSourceFiles[i].present != 0) continue;
     const char *f = tarvixSourceFiles[i].folder;
     size_t fl = std::strlen(f);
-    const char *sep = (fl > 0 && f[fl - 1] == '/') ? "" : "/";
+    const char *sep = (fl == 0 || f[fl - 1] == '/') ? "" : "/";
     size_t need = fl + std::strlen(sep) + std::strlen(tarvixSourceFiles[i].name);
     if (need > TVX_PATH_MAX) continue;  // a path that cannot be held is absent
     std::strcpy(d->paths[i], f);

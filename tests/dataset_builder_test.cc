@@ -738,8 +738,10 @@ TEST_F(DatasetBuilderTest, EdgeCasesReadBackUnderEveryWriterChoice) {
   ASSERT_EQ(ds.sectors.size(), 3u);
   readsBackUnderEveryChoice(ds, [this] {
     EXPECT_FALSE(has("soa.kvo"));
-    EXPECT_FALSE(has("changes.kvo"));
-    EXPECT_FALSE(has("grids1m.kvo"));
+    // Written with nothing in them: the engine takes a missing one for
+    // unavailable data.
+    EXPECT_TRUE(has("changes.kvo"));
+    EXPECT_TRUE(has("grids1m.kvo"));
     EXPECT_TRUE(has("wtarvix.kvo"));
   });
 }
@@ -778,8 +780,8 @@ TEST_F(DatasetBuilderTest, StaleDataFilesAreRemoved) {
   std::set<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "notes.txt",
-                                          "thedx.kvo"}));
+  EXPECT_EQ(names, (std::set<std::string>{"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "changes.kvo",
+                                          "grids1m.kvo", "notes.txt", "thedx.kvo"}));
   Differences d = compareWithSource(ds, 0);
   EXPECT_TRUE(d.empty()) << d.text();
 }

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "datasets.h"
 #include "engine_state.h"
 #include "entry_step.h"
+#include "grid1m_writer.h"
 #include "mini_dataset.h"
+#include "process_io.h"
 #include "tarvix.h"
+#include "udprn_writer.h"
 
 namespace {
 
@@ -75,6 +79,45 @@ TEST_F(Datasets, CaseBlindNamesKeepTheFolderSpelling) {
   EXPECT_TRUE(d->hasTrigram);
   EXPECT_FALSE(d->hasUdprn);
   EXPECT_FALSE(d->welshCapable);
+}
+
+// An empty data directory (none was found) is the working directory: the
+// folder is listed as "." and every file is opened by its bare name.
+TEST_F(Datasets, EmptyFolderIsTheWorkingDirectory) {
+  TempDir dir;
+  MiniDataset m;
+  m.soa = true;
+  m.trigram = true;
+  m.welsh = true;
+  m.writeTo(dir);
+  std::error_code ec;
+  std::filesystem::copy_file(dir.file("tarvixo.kvo"), dir.file("wtarvixo.kvo"), ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_TRUE(tvxw::writeUdprnFile(dir.file("tvxudprn.kvo"), {{1}}));
+  ASSERT_TRUE(tvxw::writeGrid1mFile(dir.file("grids1m.kvo"), {}));
+  ScopedCwd cwd(dir.path());
+  resetEngine("");
+  ASSERT_EQ(Startup(), 0);
+  LookupContext *standard = current();
+  EXPECT_NE(standard->udprn, nullptr) << "the UDPRN file is read";
+  EXPECT_NE(standard->grid, nullptr) << "the one-metre grid file is opened";
+  uint32_t flags = TVX_FLAG_WELSH | 1;
+  LookupContext *welsh = nullptr;
+  ASSERT_EQ(entryPointInit(&flags, 1, &welsh), 0);
+  ASSERT_NE(welsh, standard) << "the Welsh companion is set up";
+  const DatasetRecord *d = standard->dataset, *w = welsh->dataset;
+  const struct {
+    const char *role;
+    const char *path;
+    const char *expected;
+  } rows[] = {
+      {"main", d->mainPath, "tarvix.kvo"},          {"index", d->indexPath, "tarvixi.kvo"},
+      {"trigram", d->trigramPath, "tarvixo.kvo"},   {"census areas", d->soaPath, "soa.kvo"},
+      {"UDPRN", d->udprnPath, "tvxudprn.kvo"},      {"one-metre grid", d->gridPath, "grids1m.kvo"},
+      {"Welsh main", w->mainPath, "wtarvix.kvo"},   {"Welsh index", w->indexPath, "wtarvixi.kvo"},
+      {"Welsh trigram", w->trigramPath, "wtarvixo.kvo"},
+  };
+  for (const auto &r : rows) EXPECT_STREQ(r.path, r.expected) << r.role;
 }
 
 TEST_F(Datasets, UdprnFilePreference) {

@@ -11,6 +11,7 @@
 
 #include "lookup_dataset.h"
 #include "oracle_library.h"
+#include "process_io.h"
 #include "records.h"
 #include "temp_dir.h"
 
@@ -27,22 +28,6 @@ std::string trimmedField(const char *record, int off, int width) {
   if (a == std::string::npos) return "";
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
-
-// Changes the working directory for the life of the object.
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string &dir) {
-    char buf[4096];
-    if (getcwd(buf, sizeof buf)) old_ = buf;
-    EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
-  }
-  ~ScopedCwd() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_;
-  }
-
- private:
-  std::string old_;
-};
 
 // A library with the shared data folder as its data directory.
 class OracleQuery : public ::testing::Test {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "process_io.h"
+
 namespace oracle_test {
 
 // Procedure types as the agent declares them.
@@ -105,20 +107,6 @@ std::string oracleLibraryPath();
 // No trailing '/'.
 extern const std::vector<std::vector<uint32_t>> kOracleUdprns;
 const std::string &oracleDataFolder();
-
-// Sets an environment variable for the life of the object (unset with a
-// null value), then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const char *value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  std::string name_, old_;
-  bool had_;
-};
 
 }  // namespace oracle_test
 

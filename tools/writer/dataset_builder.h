@@ -11,8 +11,12 @@
 //                 every sector block carries block E)
 //   soa.kvo       when any location record has soalower or soamiddle: one
 //                 block F per sector | its own alphabet
-//   changes.kvo   when the source lists changes
-//   grids1m.kvo   when the source lists one-metre grid references
+//   changes.kvo   always, with no entry when the source lists no changes:
+//                 without the file the engine answers every postcode the
+//                 dataset does not hold as "data files unavailable"
+//   grids1m.kvo   always, with an empty sector table when the source lists
+//                 no one-metre grid references: without the file every
+//                 one-metre lookup is refused the same way
 //   tvxudprn.kvo  when any address has a UDPRN: per sector the UDPRNs of
 //                 its addresses in address order (udprn_writer.h)
 //   tarvixo.kvo   the letter trigrams of the sectors' names

@@ -317,7 +317,6 @@ bool DatasetWriter::finish(std::string *error) {
   });
   auto changes = std::async(std::launch::async, [&] {
     Piece p;
-    if (changes_.empty()) return p;
     std::vector<PostcodeChange> list;
     for (const SourceChange &c : changes_) list.push_back({c.from, c.to});
     p.ok = buildChangesFile(list, ChangesLayout(), &p.bytes, &p.why);
@@ -326,7 +325,6 @@ bool DatasetWriter::finish(std::string *error) {
   });
   auto grid = std::async(std::launch::async, [&] {
     Piece p;
-    if (grid1m_.empty()) return p;
     p.ok = buildGrid1mFile(grid1m_, GridLayout(), &p.bytes, &p.why);
     if (!p.ok) p.why = "one-metre grid references: " + p.why;
     return p;
@@ -350,8 +348,10 @@ bool DatasetWriter::finish(std::string *error) {
     return failed(why);
   if (censusAreas_ && !wholeFile("soa.kvo", buildSoaFile(soaOffsets_, soaBlocks_, soaAlphabet_), &why))
     return failed(why);
-  if (!changes_.empty() && !wholeFile("changes.kvo", ch.bytes, &why)) return failed(why);
-  if (!grid1m_.empty() && !wholeFile("grids1m.kvo", gr.bytes, &why)) return failed(why);
+  // The changes and one-metre grid files are written even when they list
+  // nothing: the engine takes a missing one for unavailable data.
+  if (!wholeFile("changes.kvo", ch.bytes, &why) || !wholeFile("grids1m.kvo", gr.bytes, &why))
+    return failed(why);
   if (anyUdprn_ && !wholeFile("tvxudprn.kvo", ud.bytes, &why)) return failed(why);
   if (header_.welshCompanion &&
       (!wholeFile("wtarvixi.kvo", cy.bytes, &why) || !wholeFile("wtarvixo.kvo", cy.more, &why)))
