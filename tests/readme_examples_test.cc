@@ -1,0 +1,250 @@
+// The example requests of README.md, run on the bundled sample dataset, so
+// that what a reader copies from it keeps working.  An example is a line of
+// one of the README's code blocks whose command, after any NAME=value
+// environment words, starts with "build/programs/"; it is split into words
+// as a shell splits it for the quoting the README uses ('...', "...").
+// Each must answer without an error, complaint or empty list, and the
+// examples must show every program and the requests the README promises.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "xml_check.h"
+
+namespace {
+
+const char kProgramPrefix[] = "build/programs/";
+const char kCgiHeader[] = "Content-Type: text/xml\n\n";
+
+struct Example {
+  std::string line;
+  std::vector<std::string> env;   // NAME=value words before the command
+  std::string program;            // "quillet", "quillet.wdl"
+  std::vector<std::string> args;
+  bool cgi() const {
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".wdl") == 0;
+  }
+};
+
+// Shell-like word splitting with single and double quotes.  Characters that
+// would make the line more than one plain command ($, |, ;, <, >, &, `,
+// backslash) are refused outside quotes: the test could not run such a
+// line as the reader's shell would.
+bool splitWords(const std::string &line, std::vector<std::string> *words, std::string *why) {
+  words->clear();
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (char c : line) {
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else {
+        word += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      inWord = true;
+    } else if (c == ' ' || c == '\t') {
+      if (inWord) words->push_back(word);
+      word.clear();
+      inWord = false;
+    } else if (std::string("$|;<>&`\\").find(c) != std::string::npos) {
+      *why = std::string("unquoted '") + c + "'";
+      return false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quote) {
+    *why = "unclosed quote";
+    return false;
+  }
+  if (inWord) words->push_back(word);
+  return true;
+}
+
+bool isEnvWord(const std::string &w) {
+  const size_t eq = w.find('=');
+  if (eq == 0 || eq == std::string::npos) return false;
+  for (size_t i = 0; i < eq; i++)
+    if (!((w[i] >= 'A' && w[i] <= 'Z') || (w[i] >= '0' && w[i] <= '9') || w[i] == '_'))
+      return false;
+  return true;
+}
+
+// The examples of a Markdown text: lines of indented or fenced code blocks.
+// A line that names a program but cannot be taken apart is a failure of
+// its own, so that it is not silently left out.
+std::vector<Example> examplesOf(const std::string &markdown) {
+  std::vector<Example> examples;
+  std::istringstream in(markdown);
+  bool fenced = false;
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    if (line.compare(start, 3, "```") == 0) {
+      fenced = !fenced;
+      continue;
+    }
+    const bool indented = line[0] == '\t' || line.compare(0, 4, "    ") == 0;
+    if (!fenced && !indented) continue;
+    const std::string text = line.substr(start);
+    std::vector<std::string> words;
+    std::string why;
+    if (!splitWords(text, &words, &why)) {
+      if (text.find(kProgramPrefix) != std::string::npos)
+        ADD_FAILURE() << "README example not a plain command (" << why << "): " << text;
+      continue;
+    }
+    size_t w = 0;
+    Example ex;
+    while (w < words.size() && isEnvWord(words[w])) ex.env.push_back(words[w++]);
+    if (w == words.size() || words[w].compare(0, sizeof kProgramPrefix - 1, kProgramPrefix) != 0)
+      continue;
+    ex.line = text;
+    ex.program = words[w].substr(sizeof kProgramPrefix - 1);
+    ex.args.assign(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
+    examples.push_back(ex);
+  }
+  return examples;
+}
+
+std::vector<Example> readmeExamples() {
+  std::ifstream file(TVX_SOURCE_DIR "/README.md");
+  EXPECT_TRUE(file) << "cannot read README.md";
+  std::stringstream text;
+  text << file.rdbuf();
+  return examplesOf(text.str());
+}
+
+// The example run as the README says, but on this build's sample dataset
+// whatever TARVIX_DATADIR the line names.
+ProgramResult run(const Example &ex, const std::vector<std::string> &args) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",
+                                  "TARVIX_DATADIR=" TVX_BINARY_DIR "/data/sample/"};
+  for (const std::string &e : ex.env)
+    if (e.compare(0, 15, "TARVIX_DATADIR=") != 0) env.push_back(e);
+  return runProgram(programPath(ex.program), args, env);
+}
+
+// Whether an element or Name=value line of the answer has a non-empty value.
+bool hasXmlValue(const std::string &doc, const std::string &name) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  for (size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at + 1))
+    if (doc.compare(at + open.size(), close.size(), close) != 0) return true;
+  return false;
+}
+
+bool hasTextValue(const std::string &text, const std::string &name) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > name.size() + 1 && line.compare(0, name.size() + 1, name + "=") == 0)
+      return true;
+  return false;
+}
+
+// What is wrong with an example's answer; empty when it answered.
+std::string faultOf(const Example &ex, const ProgramResult &r) {
+  if (r.status != 0) return "exit status " + std::to_string(r.status);
+  if (!r.err.empty()) return "standard error: " + r.err;
+  if (ex.cgi()) {
+    if (r.out.compare(0, sizeof kCgiHeader - 1, kCgiHeader) != 0) return "no content header";
+    const std::string doc = r.out.substr(sizeof kCgiHeader - 1);
+    std::string errors;
+    if (!xmlWellFormed(doc, &errors)) return "not well-formed XML: " + errors;
+    if (doc.find("<KVOWandrel>") == std::string::npos) return "no KVOWandrel root";
+    if (doc.find("Error: ") != std::string::npos) return "error answer: " + doc;
+    if (!hasXmlValue(doc, "PostKey") && !hasXmlValue(doc, "Postcode")) return "no address";
+    return "";
+  }
+  if (hasTextValue(r.out, "Error")) return "error answer: " + r.out;
+  if (!hasTextValue(r.out, "PostKey") && !hasTextValue(r.out, "Postcode")) return "no address";
+  return "";
+}
+
+TEST(ReadmeExamples, EachAnswersOnTheSample) {
+  const std::vector<Example> examples = readmeExamples();
+  for (const Example &ex : examples) {
+    const ProgramResult r = run(ex, ex.args);
+    EXPECT_EQ(faultOf(ex, r), "") << ex.line << "\n" << r.out;
+  }
+}
+
+// An option an example shows must change its answer: the same request
+// without it (a Welsh UDPRN without its W, a grid option left out) answers
+// otherwise, or the example shows nothing.
+TEST(ReadmeExamples, ShownOptionsChangeTheAnswer) {
+  for (const Example &ex : readmeExamples()) {
+    if (ex.cgi()) continue;
+    for (size_t i = 0; i < ex.args.size(); i++) {
+      const std::string &a = ex.args[i];
+      std::vector<std::string> plain = ex.args;
+      if (a.compare(0, 7, "udprn=W") == 0 || a.compare(0, 7, "udprn=w") == 0) {
+        plain[i] = "udprn=" + a.substr(7);
+      } else if (a.compare(0, 11, "gridoption=") == 0 || a.compare(0, 11, "gridapprox=") == 0) {
+        plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        continue;
+      }
+      EXPECT_NE(run(ex, ex.args).out, run(ex, plain).out) << ex.line << ": " << a;
+    }
+  }
+}
+
+// The README shows each program, a CGI request, and the requests a new
+// reader asks for first; an edit that loses them (or the examples' form)
+// fails here rather than leaving the tests above with nothing to run.
+TEST(ReadmeExamples, CoverThePrograms) {
+  const std::vector<Example> examples = readmeExamples();
+  auto hasArg = [](const Example &ex, const std::function<bool(const std::string &)> &test) {
+    for (const std::string &a : ex.args)
+      if (test(a)) return true;
+    return false;
+  };
+  const struct {
+    const char *what;
+    std::function<bool(const Example &)> shows;
+  } rows[] = {
+      {"parvel", [](const Example &ex) { return ex.program == "parvel"; }},
+      {"quillet", [](const Example &ex) { return ex.program == "quillet"; }},
+      {"dremmer (a field search)", [](const Example &ex) { return ex.program == "dremmer"; }},
+      {"skivvet", [](const Example &ex) { return ex.program == "skivvet"; }},
+      {"a CGI build", [](const Example &ex) { return ex.cgi(); }},
+      {"a UDPRN",
+       [&](const Example &ex) {
+         return ex.program == "quillet" &&
+                hasArg(ex, [](const std::string &a) { return a.compare(0, 6, "udprn=") == 0; });
+       }},
+      {"a Welsh UDPRN",
+       [&](const Example &ex) {
+         return hasArg(ex, [](const std::string &a) {
+           return a.compare(0, 7, "udprn=W") == 0 || a.compare(0, 7, "udprn=w") == 0;
+         });
+       }},
+      {"a grid option",
+       [&](const Example &ex) {
+         return hasArg(ex, [](const std::string &a) { return a.compare(0, 11, "gridoption=") == 0; });
+       }},
+      {"a fast find with commas",
+       [&](const Example &ex) {
+         return ex.program == "skivvet" && hasArg(ex, [](const std::string &a) {
+                  return a.compare(0, 9, "fastfind=") == 0 && a.find(',') != std::string::npos;
+                });
+       }},
+  };
+  for (const auto &row : rows) {
+    bool shown = false;
+    for (const Example &ex : examples) shown = shown || row.shows(ex);
+    EXPECT_TRUE(shown) << "README.md has no example of " << row.what;
+  }
+}
+
+}  // namespace
