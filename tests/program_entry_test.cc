@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_text.h"
 #include "no_data_folder.h"
 #include "process_io.h"
 #include "run_program.h"
@@ -56,16 +57,8 @@ std::string listRefusal() { return listError("Unknown Error"); }
 
 // The address document of an error: every field empty but Postcode.
 std::string lookupRefusal() {
-  const char *const fields[] = {
-      "Organisation", "Property", "Street", "Locality", "Town", "County", "Postcode", "DPS",
-      "Mailsort", "PostcodeType", "HouseholdCount", "Authority", "Constituency", "TVRegion",
-      "GridEast", "GridNorth", "Latitude", "Longitude", "STDCode", "WardCode", "WardName",
-      "NHSCode", "NHSName", "NHSRegion", "NHSRegionCode", "Changed", "CensusCode", "Affluence",
-      "LifeStage", "AdditionalCensusInfo", "Occupancy", "OccupancyDescription", "AddressType",
-      "AddressTypeDescription", "PCTCode", "PCTName", "EERCode", "EERName", "UrbanRuralCode",
-      "UrbanRuralName", "LEACode", "LEAName", "UDPRN"};
   std::string doc = "<?xml version=\"1.0\"?><KVOWandrel><Address>";
-  for (const std::string field : fields) {
+  for (const std::string field : kAddressFieldNames) {
     const std::string value = field == "Postcode" ? "Error: Unknown Error" : "";
     doc += "<" + field + ">" + value + "</" + field + ">";
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "changes_writer.h"
+#include "expected_text.h"
 #include "lookup_dataset.h"
 #include "no_data_folder.h"
 #include "packed_text_writer.h"
@@ -69,18 +70,6 @@ std::map<std::string, std::string> fieldsOf(const std::string &out, int *lines =
   return fields;
 }
 
-// The field names of an address document, in their order.
-// clang-format off
-const char *const kFieldNames[] = {
-    "Organisation", "Property", "Street", "Locality", "Town", "County", "Postcode", "DPS",
-    "Mailsort", "PostcodeType", "HouseholdCount", "Authority", "Constituency", "TVRegion",
-    "GridEast", "GridNorth", "Latitude", "Longitude", "STDCode", "WardCode", "WardName",
-    "NHSCode", "NHSName", "NHSRegion", "NHSRegionCode", "Changed", "CensusCode", "Affluence",
-    "LifeStage", "AdditionalCensusInfo", "Occupancy", "OccupancyDescription", "AddressType",
-    "AddressTypeDescription", "PCTCode", "PCTName", "EERCode", "EERName", "UrbanRuralCode",
-    "UrbanRuralName", "LEACode", "LEAName", "UDPRN"};
-// clang-format on
-
 // The whole text answer of an address: its 43 lines in order.
 void expectAddressLines(const std::string &out, const std::string &context) {
   std::istringstream in(out);
@@ -88,7 +77,7 @@ void expectAddressLines(const std::string &out, const std::string &context) {
   size_t i = 0;
   while (std::getline(in, line)) {
     ASSERT_LT(i, 43u) << context << ": more than 43 lines";
-    EXPECT_EQ(line.substr(0, line.find('=') + 1), std::string(kFieldNames[i]) + "=") << context;
+    EXPECT_EQ(line.substr(0, line.find('=') + 1), std::string(kAddressFieldNames[i]) + "=") << context;
     i++;
   }
   EXPECT_EQ(i, 43u) << context;

@@ -25,3 +25,12 @@ std::string number4(int value) {
   std::snprintf(b, sizeof b, "%-4d", value);
   return std::string(b, 4);
 }
+
+const char *const kAddressFieldNames[kAddressFields] = {
+    "Organisation", "Property", "Street", "Locality", "Town", "County", "Postcode", "DPS",
+    "Mailsort", "PostcodeType", "HouseholdCount", "Authority", "Constituency", "TVRegion",
+    "GridEast", "GridNorth", "Latitude", "Longitude", "STDCode", "WardCode", "WardName",
+    "NHSCode", "NHSName", "NHSRegion", "NHSRegionCode", "Changed", "CensusCode", "Affluence",
+    "LifeStage", "AdditionalCensusInfo", "Occupancy", "OccupancyDescription", "AddressType",
+    "AddressTypeDescription", "PCTCode", "PCTName", "EERCode", "EERName", "UrbanRuralCode",
+    "UrbanRuralName", "LEACode", "LEAName", "UDPRN"};

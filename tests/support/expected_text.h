@@ -13,4 +13,9 @@ std::string cap(const std::string &text);
 // House numbers and households: "%-4d" in 4 characters, 0 as blanks.
 std::string number4(int value);
 
+// The field names of an address answer (text lines or XML elements), in
+// their order.
+const int kAddressFields = 43;
+extern const char *const kAddressFieldNames[kAddressFields];
+
 #endif
