@@ -19,6 +19,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -557,14 +558,17 @@ char *ReadString(char *out, int max, const char **pos, int16_t *pending) {
 }
 
 long ReadNum(const char **pos, int16_t *pending) {
-  // A value of up to 18 decimal digits (no overflow) ended by a plain
-  // terminator, with nothing pending (nearly every count), is read where
-  // it stands; the stream moves past it as ReadString moves it.
+  // A value of no more digits than any long holds (18 where long has 64
+  // bits, 9 where it has 32) ended by a plain terminator, with nothing
+  // pending (nearly every count), is read where it stands; the stream moves
+  // past it as ReadString moves it.  A longer value takes the slow path,
+  // which holds it at the range of long.
+  constexpr int kSafeDigits = std::numeric_limits<long>::digits10;
   const char *p = *pos;
   if (*pending == 0 && p) {
     long n = 0;
     int k = 0;
-    while (k < 18 && isDigit(p[k])) n = n * 10 + (p[k++] - '0');
+    while (k < kSafeDigits && isDigit(p[k])) n = n * 10 + (p[k++] - '0');
     int follow = -1;
     switch (p[k]) {
       case '~': follow = 0; break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ void expectAliases(const std::vector<AliasCase> &cases, const std::string &what)
   }
 }
 
+// An entry number that a cut to 32 bits would turn into 1, where
+// unsigned long is wider than that; its largest value otherwise.
+const unsigned long kBeyond32Bits =
+    static_cast<unsigned long>(ULONG_MAX > 0xffffffffUL ? 0x100000001ULL : ULONG_MAX);
+
 class AliasData : public StandardDatasetTest {};
 
 TEST_F(AliasData, ListsOfSmallUserAddresses) {
@@ -126,7 +132,7 @@ TEST_F(AliasData, ListsOfSmallUserAddresses) {
                  {1, 3, -3, ""},
                  {1, 0, -3, ""},
                  {1, 65537, -3, ""},       // the number is not cut to 16 bits
-                 {1, 0x100000001UL, -3, ""},
+                 {1, kBeyond32Bits, -3, ""},
                  {2, 1, 1, "The Barn"},
                  {3, 1, -3, ""}},
                 "AB1 2AB/1 address 2");

@@ -126,7 +126,7 @@ const tvxw::SourceCensusClass *censusClass(const tvxw::SourceDataset &ds, const 
 std::vector<Expected> locationFields(const tvxw::SourceDataset &ds, const tvxw::SourceSector &s,
                                      const tvxw::SourcePostcode &pc, const tvxw::SourceLocation &l) {
   const tvxw::SourceCensusClass *census = censusClass(ds, l.censuscode);
-  char points[8];
+  char points[12];
   std::snprintf(points, sizeof points, "%d", l.largeUser ? 1 : static_cast<int>(l.addresses.size()));
   return {
       LOC(POSTCODE, pc.postcode),
@@ -276,7 +276,7 @@ Differences compareWithSource(const tvxw::SourceDataset &ds, unsigned long flags
         const long r = GetPostcode(&basic[0], 1 | flags);
         if (r != count) d.add(pc.postcode + ": basic GetPostcode gave " + std::to_string(r));
         const tvxw::SourceLocation &l = pc.localities[0];
-        char points[8];
+        char points[12];
         std::snprintf(points, sizeof points, "%d", l.largeUser ? 1 : static_cast<int>(l.addresses.size()));
         const Expected basicFields[] = {
             {"basic postcode", LOC_POSTCODE_OFF, LOC_POSTCODE_W, pc.postcode},

@@ -243,12 +243,26 @@ TEST(ByteOrder, LittleEndianNumbersAndSwaps) {
   EXPECT_EQ(readLE32(one), 1u);
   EXPECT_EQ(readLE32(mixed), 0x12345678u);
   EXPECT_EQ(readLE16(mixed), 0x5678);
-  EXPECT_EQ(isBigEndian(), 0) << "this build host is little-endian";
-  uint32_t v;
-  std::memcpy(&v, one, 4);
-  correctEndianLong(&v);
-  EXPECT_EQ(v, 1u) << "nothing changes on a little-endian host";
-  // What a big-endian host does: the swap puts the bytes in host order.
+  // The compiler's own word on the host's byte order, against the engine's.
+  const bool hostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+  EXPECT_EQ(isBigEndian(), hostBigEndian ? 1 : 0);
+  // Bytes as a file holds them (little-endian) become the host's number on
+  // either kind of host.
+  const struct {
+    unsigned char bytes[4];
+    uint32_t value;
+  } longs[] = {{{1, 0, 0, 0}, 1u}, {{0x78, 0x56, 0x34, 0x12}, 0x12345678u}, {{0, 0, 0, 0x80}, 0x80000000u}};
+  for (const auto &l : longs) {
+    uint32_t v;
+    std::memcpy(&v, l.bytes, 4);
+    correctEndianLong(&v);
+    EXPECT_EQ(v, l.value) << std::hex << l.value;
+  }
+  uint16_t v16;
+  std::memcpy(&v16, mixed, 2);
+  correctEndianShort(&v16);
+  EXPECT_EQ(v16, 0x5678);
+  // The swaps themselves, whatever the host.
   unsigned char b[4] = {1, 0, 0, 0};
   tvxSwapLong(b);
   EXPECT_EQ(b[0], 0);

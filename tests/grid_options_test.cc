@@ -3,6 +3,7 @@
 // one-metre override that do not need a grid file.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,6 +85,8 @@ TEST(GridOptionsNorthing, ExpandedNorthingFitsSevenBytes) {
 // option, the range check and the output forms.  Expected conversions are
 // PROJ's (cs2cs with the same seven-parameter transformations).
 TEST(GridOptionsConvert, ConvertGridAndLatLong) {
+  // A reference beyond the range of long is held at its maximum.
+  const std::string longMax = std::to_string(LONG_MAX);
   struct {
     const char *postcode, *east, *north;
     int gridoption;
@@ -101,7 +104,7 @@ TEST(GridOptionsConvert, ConvertGridAndLatLong) {
       // Out of range: the values as read, no latitude or longitude.
       {"B1 1AA", "10000000", "5", 2, "10000000", "5", "", ""},
       {"B1 1AA", "5", "-9999999", 2, "5", "-9999999", "", ""},
-      {"BT1 1AA", "99999999999999999999", "5", 1, "9223372036854775807", "5", "", ""},
+      {"BT1 1AA", "99999999999999999999", "5", 1, longMax.c_str(), "5", "", ""},
   };
   for (const auto &c : cases) {
     char gridEast[256] = "junk", gridNorth[256] = "junk";

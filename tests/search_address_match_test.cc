@@ -4,6 +4,7 @@
 // the distance test.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -311,7 +312,10 @@ TEST(SearchAddressMatch, CalculateDistanceTruncates) {
   EXPECT_EQ(1, calculateDistance(0, 0, 1, 1));
   EXPECT_EQ(5, calculateDistance(-3, -4, 0, 0));
   EXPECT_EQ(0, calculateDistance(7, 7, 7, 7));
-  EXPECT_EQ(3000000000L, calculateDistance(0, 0, 3000000000L, 0));
+  // Beyond 32-bit int where long is wider; otherwise a large distance whose
+  // square a double holds exactly.
+  const long far = LONG_MAX > 3000000000LL ? static_cast<long>(3000000000LL) : 1L << 30;
+  EXPECT_EQ(far, calculateDistance(0, 0, far, 0));
 }
 
 }  // namespace

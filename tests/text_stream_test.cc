@@ -201,10 +201,13 @@ TEST(TextStream, WriterRoundTripEveryCoding) {
   EXPECT_FALSE(tvxw::buildTextStream({"A\nB"}, tvxw::EmptyRun::Auto, &text));
 }
 
+// A number as a long reads it: held at the range of the host's long.
+long heldToLong(long long n) { return n > LONG_MAX ? LONG_MAX : n < LONG_MIN ? LONG_MIN : static_cast<long>(n); }
+
 TEST(TextStream, NumbersAndTheirLimits) {
   struct Row {
     std::string value;
-    long expected;
+    long long number;  // the value's number (LLONG_MAX or LLONG_MIN beyond them)
   } rows[] = {
       {"42", 42},
       {"  -42", -42},
@@ -212,17 +215,34 @@ TEST(TextStream, NumbersAndTheirLimits) {
       {"", 0},
       {"abc", 0},
       {"12ab", 12},
-      {"9223372036854775807", LONG_MAX},
-      {"-9223372036854775808", LONG_MIN},
-      {"99999999999999999999", LONG_MAX},          // 20 characters
-      {"123456789012345678901234567890", LONG_MAX},  // only 20 are read
-      {"-00000000000000000000000000009", 0},       // the digit is the 30th
-      {"999999999999999999", 999999999999999999},  // 18 digits
+      {"999999999", 999999999},  // 9 digits: within any long
+      // 10 to 19 digits: beyond a 32-bit long from 2147483648 on, beyond a
+      // 64-bit long from 9223372036854775808 on.
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483648},
+      {"-2147483648", -2147483648LL},
+      {"-2147483649", -2147483649LL},
+      {"4294967296", 4294967296},  // 2^32: 0 if cut to 32 bits
+      {"9999999999", 9999999999},
+      {"12345678901", 12345678901},
+      {"999999999999", 999999999999},
+      {"1234567890123", 1234567890123},
+      {"99999999999999", 99999999999999},
+      {"123456789012345", 123456789012345},
+      {"9999999999999999", 9999999999999999},
+      {"12345678901234567", 12345678901234567},
+      {"999999999999999999", 999999999999999999},    // 18
       {"1234567890123456789", 1234567890123456789},  // 19
+      {"9223372036854775807", LLONG_MAX},
+      {"9999999999999999999", LLONG_MAX},
+      {"-9223372036854775808", LLONG_MIN},
+      {"99999999999999999999", LLONG_MAX},            // 20 characters
+      {"123456789012345678901234567890", LLONG_MAX},  // only 20 are read
+      {"-00000000000000000000000000009", 0},          // the digit is the 30th
   };
   for (const Row &r : rows) {
     Stream s(r.value + "~5<");
-    EXPECT_EQ(ReadNum(&s.pos, &s.pending), r.expected) << r.value;
+    EXPECT_EQ(ReadNum(&s.pos, &s.pending), heldToLong(r.number)) << r.value;
     EXPECT_EQ(ReadNum(&s.pos, &s.pending), 5) << r.value;   // the stream goes on
     EXPECT_EQ(s.pending, 1) << r.value;
   }

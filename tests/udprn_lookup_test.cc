@@ -532,9 +532,13 @@ TEST_F(UdprnLookup, LookupFindsTheSectorAndPosition) {
 TEST_F(UdprnLookup, SpoiltFiles) {
   const std::string good = file_;
   const uint32_t T = 12;
-  uint32_t L = 0, D = 0;
-  std::memcpy(&L, &good[4], 4);  // the test hosts are little-endian as the file
-  std::memcpy(&D, &good[8], 4);
+  // Header sizes, little-endian as the file holds them whatever the host.
+  auto get32 = [&good](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<unsigned char>(good[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  const uint32_t L = get32(4), D = get32(8);
   const size_t listArea = 24 + T, directory = listArea + L, chains = directory + D;
   auto put32 = [](std::string f, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) f[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));

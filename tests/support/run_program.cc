@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -27,8 +28,21 @@ std::string programPath(const std::string &name) {
   return std::string(TVX_BINARY_DIR) + "/programs/" + name;
 }
 
+std::vector<std::string> emulatorWords() {
+  std::vector<std::string> words;
+  std::istringstream in(TVX_EMULATOR);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool inBuildTree(const std::string &path) {
+  const std::string tree = std::string(TVX_BINARY_DIR) + "/";
+  return path.compare(0, tree.size(), tree) == 0;
+}
+
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::vector<std::string> &env, const std::string &input) {
+                         const std::vector<std::string> &env, const std::string &input,
+                         const std::string &workDir) {
   ProgramResult result;
   std::string base = (std::filesystem::temp_directory_path() / "tvxrunXXXXXX").string();
   if (!mkdtemp(base.data())) return result;
@@ -38,7 +52,10 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
     std::fclose(f);
   }
   std::vector<char *> argv, envp;
-  std::vector<std::string> argStore = {path};
+  std::vector<std::string> argStore;
+  if (inBuildTree(path)) argStore = emulatorWords();
+  const std::string executable = argStore.empty() ? path : argStore[0];
+  argStore.push_back(path);
   argStore.insert(argStore.end(), args.begin(), args.end());
   for (auto &a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -53,7 +70,8 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(path.c_str(), argv.data(), envp.data());
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+    execve(executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;

@@ -12,11 +12,20 @@ struct ProgramResult {
 };
 
 // path: the executable; args: its arguments (without the program name);
-// env: the whole environment ("NAME=value"); input: standard input.
+// env: the whole environment ("NAME=value"); input: standard input;
+// workDir: the child's working directory (empty: the caller's).  A
+// program of this build tree runs through the build's emulator, if any.
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::vector<std::string> &env, const std::string &input = "");
+                         const std::vector<std::string> &env, const std::string &input = "",
+                         const std::string &workDir = "");
 
 // Path of a program built in this build tree ("parvel", "parvel.wdl").
 std::string programPath(const std::string &name);
+
+// The words of the emulator that runs this build's programs (a cross
+// build's), its absolute path first; empty for a native build.
+std::vector<std::string> emulatorWords();
+// Whether path names a file in this build tree (built for the target).
+bool inBuildTree(const std::string &path);
 
 #endif

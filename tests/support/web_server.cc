@@ -63,6 +63,17 @@ WebServer::WebServer(const std::vector<std::string> &programs, const std::vector
     std::string name = p.substr(p.find_last_of('/') + 1);
     if (symlink(p.c_str(), (www + "/" + name).c_str()) != 0) return;
   }
+  // The CGI programs of a cross build run through its emulator: the server
+  // starts each as an argument of a script that hands it on.
+  std::string handler;
+  const std::vector<std::string> emulator = emulatorWords();
+  if (!emulator.empty()) {
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string &w : emulator) script += " '" + w + "'";
+    dir_.write("emulator.sh", script + " \"$@\"\n");
+    handler = dir_.file("emulator.sh");
+    if (chmod(handler.c_str(), 0755) != 0) return;
+  }
   port_ = freePort();
   std::ostringstream conf;
   conf << "server.document-root = " << quoted(www) << "\n"
@@ -70,7 +81,7 @@ WebServer::WebServer(const std::vector<std::string> &programs, const std::vector
        << "server.port = " << port_ << "\n"
        << "server.modules = (\"mod_cgi\", \"mod_setenv\")\n"
        << "server.errorlog = " << quoted(dir_.file("error.log")) << "\n"
-       << "cgi.assign = (\".wdl\" => \"\")\n";
+       << "cgi.assign = (\".wdl\" => " << quoted(handler) << ")\n";
   conf << "setenv.add-environment = (";
   for (size_t i = 0; i < env.size(); i++) {
     size_t eq = env[i].find('=');
