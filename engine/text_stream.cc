@@ -569,14 +569,7 @@ long ReadNum(const char **pos, int16_t *pending) {
     long n = 0;
     int k = 0;
     while (k < kSafeDigits && isDigit(p[k])) n = n * 10 + (p[k++] - '0');
-    int follow = -1;
-    switch (p[k]) {
-      case '~': follow = 0; break;
-      case '<': follow = 1; break;
-      case '>': follow = 2; break;
-      case '\\': follow = 255; break;
-      default: break;
-    }
+    const int follow = StreamPlainTerminator(p[k]);
     if (k > 0 && follow >= 0) {
       *pos = p + k + 1;
       *pending = static_cast<int16_t>(follow);

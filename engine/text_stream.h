@@ -103,8 +103,20 @@ static inline int StreamHexPair(const char *h) {
   return v;
 }
 
+// The empty values that follow a one-character terminator ('~' none, '<'
+// one, '>' two, '\' 255); -1 for any other character.
+static inline int StreamPlainTerminator(char c) {
+  switch (c) {
+    case '~': return 0;
+    case '<': return 1;
+    case '>': return 2;
+    case '\\': return 255;
+    default: return -1;
+  }
+}
+
 // The stream value at p when it stands as plain characters ended by a
-// terminator ('~' '<' '>' '', '*' with two hex digits above 00, '=' with
+// terminator ('~' '<' '>' '\', '*' with two hex digits above 00, '=' with
 // a character from '-' on): 1, with the text's end (its terminator) in
 // *end, the position behind the terminator in *next and the empty values
 // that follow it in *follow, as ReadString reads them.  0 for any other
@@ -113,23 +125,21 @@ static inline int StreamHexPair(const char *h) {
 static inline int StreamValueAt(const char *p, const char **end, const char **next, int16_t *follow) {
   const char *q = p + strcspn(p, "\r\n~<>\\*=");
   const char *behind = q + 1;
-  int owed;
-  switch (*q) {
-    case '~': owed = 0; break;
-    case '<': owed = 1; break;
-    case '>': owed = 2; break;
-    case '\\': owed = 255; break;
-    case '=':
-      if ((unsigned char)q[1] < '-') return 0;
-      owed = (unsigned char)q[1] - '-';
-      behind = q + 2;
-      break;
-    case '*':
-      owed = StreamHexPair(q + 1) - 1;
-      if (owed < 0) return 0;
-      behind = q + 3;
-      break;
-    default: return 0;
+  int owed = StreamPlainTerminator(*q);
+  if (owed < 0) {
+    switch (*q) {
+      case '=':
+        if ((unsigned char)q[1] < '-') return 0;
+        owed = (unsigned char)q[1] - '-';
+        behind = q + 2;
+        break;
+      case '*':
+        owed = StreamHexPair(q + 1) - 1;
+        if (owed < 0) return 0;
+        behind = q + 3;
+        break;
+      default: return 0;
+    }
   }
   *end = q;
   *next = behind;

@@ -479,9 +479,6 @@ void keepReadOut(PcContext *list, const char *text, const char *form, size_t n) 
   std::memcpy(texts + textAt - kTextHead + sizeof(uint16_t), &at, sizeof at);
 }
 
-// The characters that end a run of a value's text in the stream: the
-// terminator codes, CR and LF, and the end of the text (text_stream.h).
-
 // Writes the capitalised form of entry text `text` (n characters, n above
 // the list's capitaliseFrom and at most its width) into out: the form made
 // for the text before, or made now and kept.  The capitalised form depends

@@ -25,14 +25,6 @@ namespace {
 
 const std::string kSample = std::string(TVX_BINARY_DIR) + "/data/sample";
 
-std::string trimmedField(const char *record, int off, int width) {
-  std::string s(record + off, static_cast<size_t>(width));
-  s = s.substr(0, s.find('\0'));
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // How no data directory is found: the variable unset, or naming a folder
 // that does not exist.
 const struct {

@@ -21,14 +21,6 @@ namespace {
 
 std::string field(const char *record, int off, int width) { return std::string(record + off, width); }
 
-std::string trimmedField(const char *record, int off, int width) {
-  std::string s = field(record, off, width);
-  s = s.substr(0, s.find('\0'));
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 // A library with the shared data folder as its data directory.
 class OracleQuery : public ::testing::Test {
  protected:

@@ -34,13 +34,6 @@ ProgramResult post(const std::string &program, const std::string &request, size_
                     body);
 }
 
-// The XML document after the content header ("" when the header is missing).
-std::string documentOf(const ProgramResult &res) {
-  const std::string header = kHeader;
-  if (res.out.compare(0, header.size(), header) != 0) return "";
-  return res.out.substr(header.size());
-}
-
 struct Program {
   const char *name;
   const char *request;  // answered with at least one address on the sample
@@ -88,7 +81,7 @@ TEST(ProgramEntry, BodyOverTheCapIsRefusedWhole) {
       ProgramResult res = post(p.name, p.request, r.length, r.declared);
       const std::string declared = r.declared.empty() ? std::to_string(r.length) : r.declared;
       EXPECT_EQ(res.status, 0) << context;
-      const std::string doc = documentOf(res);
+      const std::string doc = cgiDocument(res.out);
       EXPECT_TRUE(xmlWellFormed(doc)) << context << "\n" << res.out;
       // The whole document: the error alone, not one address.
       EXPECT_EQ(doc, p.refusal) << context;
@@ -103,14 +96,14 @@ TEST(ProgramEntry, BodyUpToTheCapIsAnswered) {
   for (const Program &p : kPrograms) {
     // The request alone, unpadded: a real answer, not an error.
     const ProgramResult bare = post(p.name, p.request, std::string(p.request).size());
-    const std::string expected = documentOf(bare);
+    const std::string expected = cgiDocument(bare.out);
     ASSERT_TRUE(xmlWellFormed(expected)) << p.name << "\n" << bare.out;
     ASSERT_EQ(expected.find("Error:"), std::string::npos) << p.name << "\n" << expected;
     for (size_t length : {kCap - 1, kCap}) {
       const std::string context = std::string(p.name) + ", " + std::to_string(length) + " bytes";
       ProgramResult res = post(p.name, p.request, length);
       EXPECT_EQ(res.status, 0) << context;
-      EXPECT_EQ(documentOf(res), expected) << context;
+      EXPECT_EQ(cgiDocument(res.out), expected) << context;
       EXPECT_EQ(res.err, "") << context;
     }
   }

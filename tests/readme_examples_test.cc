@@ -20,7 +20,6 @@
 namespace {
 
 const char kProgramPrefix[] = "build/programs/";
-const char kCgiHeader[] = "Content-Type: text/xml\n\n";
 
 struct Example {
   std::string line;
@@ -156,8 +155,8 @@ std::string faultOf(const Example &ex, const ProgramResult &r) {
   if (r.status != 0) return "exit status " + std::to_string(r.status);
   if (!r.err.empty()) return "standard error: " + r.err;
   if (ex.cgi()) {
-    if (r.out.compare(0, sizeof kCgiHeader - 1, kCgiHeader) != 0) return "no content header";
-    const std::string doc = r.out.substr(sizeof kCgiHeader - 1);
+    const std::string doc = cgiDocument(r.out);
+    if (doc.empty()) return "no content header";
     std::string errors;
     if (!xmlWellFormed(doc, &errors)) return "not well-formed XML: " + errors;
     if (doc.find("<KVOWandrel>") == std::string::npos) return "no KVOWandrel root";

@@ -139,4 +139,12 @@ std::vector<std::string> OracleLibrary::readOut(const char *name,
   return texts;
 }
 
+std::string trimmedField(const char *record, int off, int width) {
+  std::string s(record + off, static_cast<size_t>(width));
+  s = s.substr(0, s.find('\0'));
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
 }  // namespace oracle_test

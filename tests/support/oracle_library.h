@@ -108,6 +108,10 @@ std::string oracleLibraryPath();
 extern const std::vector<std::vector<uint32_t>> kOracleUdprns;
 const std::string &oracleDataFolder();
 
+// A record field read out of the library's record buffer: the text up to
+// its first NUL, without the blanks around it.
+std::string trimmedField(const char *record, int off, int width);
+
 }  // namespace oracle_test
 
 #endif

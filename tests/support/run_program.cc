@@ -35,6 +35,12 @@ std::vector<std::string> emulatorWords() {
   return words;
 }
 
+std::string cgiDocument(const std::string &out) {
+  static const std::string kHeader = "Content-Type: text/xml\n\n";
+  if (out.compare(0, kHeader.size(), kHeader) != 0) return "";
+  return out.substr(kHeader.size());
+}
+
 bool inBuildTree(const std::string &path) {
   const std::string tree = std::string(TVX_BINARY_DIR) + "/";
   return path.compare(0, tree.size(), tree) == 0;

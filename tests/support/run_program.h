@@ -19,6 +19,10 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
                          const std::vector<std::string> &env, const std::string &input = "",
                          const std::string &workDir = "");
 
+// The XML document a CGI build wrote after its content header
+// ("Content-Type: text/xml" and an empty line); "" when the header is missing.
+std::string cgiDocument(const std::string &out);
+
 // Path of a program built in this build tree ("parvel", "parvel.wdl").
 std::string programPath(const std::string &name);
 
