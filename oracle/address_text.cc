@@ -3,9 +3,11 @@
 // versions edit the caller's buffers as the database side declares them.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "oracle_internal.h"
 #include "tvxoracle.h"
@@ -26,16 +28,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Case-blind comparison of text[pos, pos + word.size()) with word.
-bool wordAt(const std::string &text, size_t pos, const std::string &word) {
-  if (pos > text.size() || text.size() - pos < word.size()) return false;
-  for (size_t i = 0; i < word.size(); i++)
-    if (std::toupper(static_cast<unsigned char>(text[pos + i])) !=
-        std::toupper(static_cast<unsigned char>(word[i])))
-      return false;
-  return true;
-}
-
 // Trims text and tells how many characters left its start.
 size_t trimCounting(std::string &text) {
   size_t lead = text.find_first_not_of(kBlank);
@@ -49,43 +41,215 @@ size_t trimCounting(std::string &text) {
   return lead;
 }
 
-// A text that expAbbr is working on, with a mark for every character that
-// a replacement has put in: what a replacement puts in is never searched
-// again, so a replacement that holds the abbreviation itself is expanded
-// once and no more.
-struct MarkedText {
-  static constexpr char kOwn = 0, kPut = 1;
-  std::string text;
-  std::string put;  // kPut where text holds a replacement's character
-
-  explicit MarkedText(const std::string &t) : text(t), put(t.size(), kOwn) {}
-  size_t size() const { return text.size(); }
-
-  // True when none of text[pos, pos + n) was put in by a replacement.
-  bool original(size_t pos, size_t n) const { return put.find(kPut, pos) >= pos + n; }
-
-  // First position at or after `from` where `lead`, the word and `tail`
-  // stand in the caller's own text, any case; npos when there is none.
-  size_t find(size_t from, const std::string &word, char lead, char tail) const {
-    const size_t need = word.size() + 2;
-    for (size_t p = from; p < text.size() && text.size() - p >= need; p++)
-      if (text[p] == lead && text[p + word.size() + 1] == tail && wordAt(text, p + 1, word) &&
-          original(p, need))
-        return p;
-    return std::string::npos;
+// The text expAbbr works on, as a run of cells.  A cell is one character
+// of the text (the caller's own, or a blank put in behind a replacement),
+// or a whole replacement put in, standing for all its characters at once.
+// What a replacement puts in is never searched again, so a replacement
+// that holds the abbreviation itself is expanded once and no more; a piece
+// is looked into only for its first character and for the blanks at its
+// ends, which trimming the text may take off.  However long the
+// replacement, the text stays one cell per character of the caller's text,
+// and the characters are written out only up to the room the caller has.
+class Expansion {
+ public:
+  Expansion(const std::string &text, const std::string &abbreviation,
+            const std::string &replacement)
+      : word_(abbreviation), rep_(replacement) {
+    const size_t lead = rep_.find_first_not_of(kBlank);
+    repBlank_ = lead == std::string::npos;
+    repLead_ = repBlank_ ? rep_.size() : lead;
+    repEnd_ = repBlank_ ? 0 : rep_.find_last_not_of(kBlank) + 1;
+    cells_.reserve(text.size());
+    for (char c : text) cells_.push_back(own(c));
   }
 
-  // Puts the replacement (marked) and `after` (a separating blank, not
-  // marked) in place of text[pos, pos + n), then trims the text; returns
-  // how many characters the trimming took from its start.
-  size_t replace(size_t pos, size_t n, const std::string &replacement, const std::string &after) {
-    text.replace(pos, n, replacement + after);
-    put.replace(pos, n, std::string(replacement.size(), kPut) + std::string(after.size(), kOwn));
-    size_t gone = trimCounting(text);
-    put.erase(0, gone);
-    put.resize(text.size());
-    return gone;
+  // Runs the steps of the mode; true when anything was replaced.
+  bool run(int mode) {
+    const bool atStart = mode == EXP_START || mode == EXP_ANY;
+    const bool atEnd = mode == EXP_END || mode == EXP_ANY;
+    const size_t len = word_.size();
+    bool replaced = false;
+    Cells &t = cells_;
+
+    // At the start, followed by a blank.
+    if (atStart && t.size() > len && ownWordAt(t, 0) && isOwn(t[len], ' ')) {
+      Cells put;
+      putReplacement(put);
+      if (!rep_.empty()) put.push_back(own(' '));
+      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(len + 1));
+      t.insert(t.begin(), put.begin(), put.end());
+      trimAll();
+      replaced = true;
+    }
+    // At the start, followed by a point.
+    if (atStart && t.size() > len && ownWordAt(t, 0) && isOwn(t[len], '.')) {
+      const bool blankFollows = t.size() > len + 1 && firstChar(t[len + 1]) == ' ';
+      Cells put;
+      putReplacement(put);
+      if (!blankFollows) put.push_back(own(' '));
+      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(len + 1));
+      t.insert(t.begin(), put.begin(), put.end());
+      trimAll();
+      replaced = true;
+    }
+    // At the end, after a blank.
+    if (atEnd && t.size() > len && isOwn(t[t.size() - len - 1], ' ') &&
+        ownWordAt(t, t.size() - len)) {
+      t.resize(t.size() - len);
+      putReplacement(t);
+      trimAll();
+      replaced = true;
+    }
+    // At the end, after a blank and followed by a point.
+    if (atEnd && t.size() > len + 1 && isOwn(t.back(), '.') &&
+        isOwn(t[t.size() - len - 2], ' ') && ownWordAt(t, t.size() - len - 1)) {
+      t.resize(t.size() - len - 1);
+      putReplacement(t);
+      trimAll();
+      replaced = true;
+    }
+    if (mode == EXP_ANY) {
+      if (innerWords(' ')) replaced = true;
+      if (innerWords('.')) replaced = true;
+    }
+    return replaced;
   }
+
+  // The text, cut to at most maxChars characters.
+  std::string text(size_t maxChars) const {
+    std::string out;
+    for (const Cell &cell : cells_) {
+      if (out.size() >= maxChars) break;
+      if (cell.kind & kPiece) {
+        const size_t from = (cell.kind & kFrontTrimmed) ? repLead_ : 0;
+        const size_t to = (cell.kind & kBackTrimmed) ? repEnd_ : rep_.size();
+        out.append(rep_, from, std::min(to - from, maxChars - out.size()));
+      } else {
+        out.push_back(cell.c);
+      }
+    }
+    return out;
+  }
+
+ private:
+  // A piece's blanks at either end, once trimmed off, are gone for good;
+  // a piece is always the whole replacement less those.
+  enum : unsigned char { kOwn = 0, kPiece = 1, kFrontTrimmed = 2, kBackTrimmed = 4 };
+  struct Cell {
+    char c;              // the character of an own cell
+    unsigned char kind;  // kOwn, or kPiece with its trimmed ends
+  };
+  using Cells = std::vector<Cell>;
+
+  static Cell own(char c) { return Cell{c, kOwn}; }
+  static bool isOwn(const Cell &cell, char c) { return cell.kind == kOwn && cell.c == c; }
+
+  bool blank(const Cell &cell) const { return cell.kind & kPiece ? repBlank_ : cell.c == ' '; }
+  char firstChar(const Cell &cell) const {
+    if (!(cell.kind & kPiece)) return cell.c;
+    return rep_[(cell.kind & kFrontTrimmed) ? repLead_ : 0];
+  }
+  // Takes the blanks off the front or back of a cell that is not blank.
+  static void trimFront(Cell &cell) {
+    if (cell.kind & kPiece) cell.kind |= kFrontTrimmed;
+  }
+  static void trimBack(Cell &cell) {
+    if (cell.kind & kPiece) cell.kind |= kBackTrimmed;
+  }
+
+  // An empty replacement puts in no cell at all.
+  void putReplacement(Cells &out) const {
+    if (!rep_.empty()) out.push_back(Cell{0, kPiece});
+  }
+
+  // Whether the abbreviation stands at t[pos] in the caller's own
+  // characters, any case.
+  bool ownWordAt(const Cells &t, size_t pos) const {
+    if (pos > t.size() || t.size() - pos < word_.size()) return false;
+    for (size_t i = 0; i < word_.size(); i++) {
+      const Cell &cell = t[pos + i];
+      if (cell.kind != kOwn || std::toupper(static_cast<unsigned char>(cell.c)) !=
+                                   std::toupper(static_cast<unsigned char>(word_[i])))
+        return false;
+    }
+    return true;
+  }
+
+  void trimAll() {
+    Cells &t = cells_;
+    size_t lead = 0;
+    while (lead < t.size() && blank(t[lead])) lead++;
+    t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(lead));
+    while (!t.empty() && blank(t.back())) t.pop_back();
+    if (!t.empty()) {
+      trimFront(t.front());
+      trimBack(t.back());
+    }
+  }
+
+  // Every inner word followed by `tail` (a blank or a point), leftmost
+  // first, in one pass over the text.  The text is what has been written
+  // (out) followed by what is still to be read (in[i, e)); the search for
+  // the next word starts where the last replacement ended, so nothing
+  // written is ever looked at again.  After each replacement the whole
+  // text is trimmed: its front only while what has been written is all
+  // blank, its back only where what is still to be read ends in blanks.
+  bool innerWords(char tail) {
+    const size_t len = word_.size(), need = len + 2;
+    Cells in;
+    in.swap(cells_);
+    Cells &out = cells_;
+    size_t i = 0, e = in.size();
+    bool replaced = false;
+    for (size_t p = i; e >= need && p <= e - need;) {
+      if (!(isOwn(in[p], ' ') && isOwn(in[p + len + 1], tail) && ownWordAt(in, p + 1))) {
+        p++;
+        continue;
+      }
+      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+                 in.begin() + static_cast<std::ptrdiff_t>(p + 1));
+      putReplacement(out);
+      if (tail == ' ') {
+        i = p + 1 + len;  // the blank behind the word may lead the next one
+      } else if (p + len + 2 < e && firstChar(in[p + len + 2]) == ' ') {
+        i = p + len + 2;
+      } else {
+        in[p + len + 1] = own(' ');  // the point gives way to a blank
+        i = p + len + 1;
+      }
+      replaced = true;
+
+      // Trimming: the front, when nothing but blanks has been written.
+      size_t lead = 0;
+      while (lead < out.size() && blank(out[lead])) lead++;
+      out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lead));
+      if (!out.empty()) {
+        trimFront(out.front());
+      } else {
+        while (i < e && blank(in[i])) i++;
+        if (i < e) trimFront(in[i]);
+      }
+      // The back, in what is still to be read or, when that is all blank,
+      // in what has been written.
+      while (e > i && blank(in[e - 1])) e--;
+      if (e > i) {
+        trimBack(in[e - 1]);
+      } else {
+        while (!out.empty() && blank(out.back())) out.pop_back();
+        if (!out.empty()) trimBack(out.back());
+      }
+      p = i;
+    }
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+               in.begin() + static_cast<std::ptrdiff_t>(e));
+    return replaced;
+  }
+
+  const std::string &word_, &rep_;
+  bool repBlank_;    // the replacement is empty or all blanks
+  size_t repLead_;   // where the replacement starts, its leading blanks off
+  size_t repEnd_;    // where it ends, its trailing blanks off
+  Cells cells_;
 };
 
 // The text's leading number as the runtime library reads it (blanks and a
@@ -139,65 +303,12 @@ std::string joinText(std::string first, std::string second) {
 }
 
 bool expandAbbreviation(std::string &text, const std::string &abbreviation,
-                        const std::string &replacement, int mode) {
+                        const std::string &replacement, int mode, size_t maxChars) {
   if (text.empty()) return false;
-  const bool atStart = mode == EXP_START || mode == EXP_ANY;
-  const bool atEnd = mode == EXP_END || mode == EXP_ANY;
-  const size_t len = abbreviation.size();
-  bool replaced = false;
-  MarkedText t(text);
-
-  // At the start, followed by a blank.
-  if (atStart && wordAt(t.text, 0, abbreviation) && t.size() > len && t.text[len] == ' ' &&
-      t.original(0, len + 1)) {
-    t.replace(0, len + 1, replacement, replacement.empty() ? "" : " ");
-    replaced = true;
-  }
-  // At the start, followed by a point.
-  if (atStart && wordAt(t.text, 0, abbreviation) && t.size() > len && t.text[len] == '.' &&
-      t.original(0, len + 1)) {
-    bool blankFollows = t.size() > len + 1 && t.text[len + 1] == ' ';
-    t.replace(0, len + 1, replacement, blankFollows ? "" : " ");
-    replaced = true;
-  }
-  // At the end, after a blank.
-  if (atEnd && t.size() > len && t.text[t.size() - len - 1] == ' ' &&
-      wordAt(t.text, t.size() - len, abbreviation) && t.original(t.size() - len - 1, len + 1)) {
-    t.replace(t.size() - len, len, replacement, "");
-    replaced = true;
-  }
-  // At the end, after a blank and followed by a point.
-  if (atEnd && t.size() > len + 1 && t.text.back() == '.' &&
-      t.text[t.size() - len - 2] == ' ' && wordAt(t.text, t.size() - len - 1, abbreviation) &&
-      t.original(t.size() - len - 2, len + 2)) {
-    t.replace(t.size() - len - 1, len + 1, replacement, "");
-    replaced = true;
-  }
-
-  if (mode == EXP_ANY) {
-    // Every inner word, leftmost first, then every inner word followed by a
-    // point.  Both passes pass over what a replacement put in and go on
-    // behind each replacement, so a replacement that holds the word itself
-    // is never expanded again and the text grows by one replacement per
-    // word of the caller's text.
-    size_t from = 0;
-    for (size_t p; (p = t.find(from, abbreviation, ' ', ' ')) != std::string::npos;) {
-      size_t gone = t.replace(p + 1, len, replacement, "");
-      size_t next = p + 1 + replacement.size();  // the blank behind the replacement
-      from = next > gone ? next - gone : 0;
-      replaced = true;
-    }
-    from = 0;
-    for (size_t p; (p = t.find(from, abbreviation, ' ', '.')) != std::string::npos;) {
-      bool blankFollows = t.size() > p + len + 2 && t.text[p + len + 2] == ' ';
-      size_t gone = t.replace(p + 1, len + 1, replacement, blankFollows ? "" : " ");
-      size_t next = p + 1 + replacement.size();
-      from = next > gone ? next - gone : 0;
-      replaced = true;
-    }
-  }
-  if (replaced) text = t.text;
-  return replaced;
+  Expansion t(text, abbreviation, replacement);
+  if (!t.run(mode)) return false;
+  text = t.text(maxChars);
+  return true;
 }
 
 bool isPlainNumber(const std::string &text) {
@@ -273,17 +384,13 @@ void Join(char *result, char *first, char *second) {
 int expAbbr(char *text, const char *abbreviation, const char *replacement, int mode) {
   if (!text) return 0;
   std::string t(text);
+  // The caller's buffer is known to hold the text it gave and, as every
+  // line buffer of the formatting does, 255 characters and a terminator:
+  // a longer result is cut to that, and never built further.
+  const size_t room = std::max(t.size(), tvxo::kLineChars);
   bool replaced = tvxo::expandAbbreviation(t, tvxo::orEmpty(abbreviation),
-                                           tvxo::orEmpty(replacement), mode);
-  if (replaced) {
-    // The caller's buffer is known to hold the text it gave and, as every
-    // line buffer of the formatting does, 255 characters and a terminator:
-    // a longer result is cut to that.
-    size_t room = std::max(std::strlen(text), tvxo::kLineChars);
-    size_t n = std::min(t.size(), room);
-    std::memcpy(text, t.data(), n);
-    text[n] = '\0';
-  }
+                                           tvxo::orEmpty(replacement), mode, room);
+  if (replaced) std::memcpy(text, t.c_str(), t.size() + 1);
   return replaced ? 1 : 0;
 }
 

@@ -36,8 +36,12 @@ void putText(char *out, size_t cap, const std::string &text);
 inline const char *orEmpty(const char *text) { return text ? text : ""; }
 
 std::string joinText(std::string first, std::string second);
+// Expands the abbreviation in text by the steps of the mode (expAbbr);
+// the result is cut to maxChars characters.  True when anything was
+// replaced (text is untouched otherwise).
 bool expandAbbreviation(std::string &text, const std::string &abbreviation,
-                        const std::string &replacement, int mode);
+                        const std::string &replacement, int mode,
+                        size_t maxChars = std::string::npos);
 bool isPlainNumber(const std::string &text);
 // premise is edited in place; the split number is returned.
 std::string splitPremise(std::string &premise);
