@@ -1,14 +1,41 @@
 // tvxbuild SOURCE FOLDER: reads a dataset source text (the format is drawn
 // in writer/dataset_source.h) and builds its data files in FOLDER, which is
 // created when it does not exist.  Exit status 0 when the folder is built,
+// with one summary line on standard output:
+//   tvxbuild: built 12 postcodes, 40 addresses, 3 changes in data/x/: tarvix.kvo ...
 // 1 with one message on standard error otherwise.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "dataset_builder.h"
 #include "dataset_source.h"
+
+namespace {
+
+// "1 postcode", "12 postcodes".
+std::string counted(size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string summary(const tvxw::SourceDataset &ds, const std::string &folder,
+                    const std::vector<std::string> &files) {
+  size_t postcodes = 0, addresses = 0;
+  for (const tvxw::SourceSector &s : ds.sectors)
+    for (const tvxw::SourcePostcode &p : s.postcodes) {
+      postcodes++;
+      for (const tvxw::SourceLocation &l : p.localities) addresses += l.addresses.size();
+    }
+  std::string line = "tvxbuild: built " + counted(postcodes, "postcode", "postcodes") + ", " +
+                     counted(addresses, "address", "addresses") + ", " +
+                     counted(ds.changes.size(), "change", "changes") + " in " + folder + ":";
+  for (const std::string &f : files) line += " " + f;
+  return line;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 3) {
@@ -30,9 +57,11 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string error;
-  if (!tvxw::buildDataset(ds, folder, tvxw::BuildOptions(), &error)) {
+  std::vector<std::string> written;
+  if (!tvxw::buildDataset(ds, folder, tvxw::BuildOptions(), &error, &written)) {
     std::fprintf(stderr, "tvxbuild: %s: %s\n", folder.c_str(), error.c_str());
     return 1;
   }
+  std::printf("%s\n", summary(ds, folder, written).c_str());
   return 0;
 }

@@ -443,9 +443,11 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
 }
 
 bool buildDataset(const SourceDataset &ds, const std::string &folder, const BuildOptions &options,
-                  std::string *error) {
+                  std::string *error, std::vector<std::string> *written) {
   DatasetWriter writer;
-  return writeWhole(ds, &folder, options, &writer, error);
+  if (!writeWhole(ds, &folder, options, &writer, error)) return false;
+  if (written) *written = writer.written();
+  return true;
 }
 
 }  // namespace tvxw

@@ -121,9 +121,11 @@ bool buildDatasetFiles(const SourceDataset &ds, const BuildOptions &options, Dat
 // Builds the files and writes them into `folder` (which must exist).  Data
 // files of an earlier build that this one does not write are removed
 // first (their names compared case-blind, as the engine finds them), so
-// the folder holds exactly this dataset.  False with a reason in *error.
+// the folder holds exactly this dataset.  False with a reason in *error;
+// on success *written (when given) lists the names of the files written.
 bool buildDataset(const SourceDataset &ds, const std::string &folder,
-                  const BuildOptions &options = BuildOptions(), std::string *error = nullptr);
+                  const BuildOptions &options = BuildOptions(), std::string *error = nullptr,
+                  std::vector<std::string> *written = nullptr);
 
 // Row A1's text of a sector named "AB10 1": the outward code blank-padded
 // to 4 characters and the sector digit ("AB101").

@@ -316,8 +316,10 @@ bool Parser::readLines(const std::string &text) {
     for (size_t i = 0; i < s.size(); i++) {
       unsigned char c = static_cast<unsigned char>(s[i]);
       if ((c < 0x20 && c != '\t') || c >= 0x7F)
-        return fail(line, static_cast<int>(i) + 1, "character not allowed (code " +
-                                                       std::to_string(c) + ")");
+        return fail(line, static_cast<int>(i) + 1,
+                    "character not allowed (code " + std::to_string(c) +
+                        "): the source is ASCII text, printable characters (codes 32 to 126) "
+                        "and TABs");
     }
     if (s[0] == '[') {
       if (s.back() != ']')
@@ -370,9 +372,14 @@ bool Parser::readHeader(Section &s, int line, const std::string &text) {
     bool known = false;
     for (const std::string &n : def.columns)
       if (n == c.text) known = true;
-    if (!known)
+    if (!known) {
+      // A name with a blank or a comma in it is most likely a whole header
+      // written with the wrong separator.
+      const bool wrongSeparator = c.text.find_first_of(" ,") != std::string::npos;
       return fail(line, c.column,
-                  "unknown column '" + c.text + "' in [" + std::string(def.name) + "]");
+                  "unknown column '" + c.text + "' in [" + std::string(def.name) + "]" +
+                      (wrongSeparator ? ": columns are separated by tabs" : ""));
+    }
     for (const std::string &h : s.header)
       if (h == c.text) return fail(line, c.column, "column '" + c.text + "' named twice");
     s.header.push_back(c.text);

@@ -1,88 +1,255 @@
 // Readable source of a dataset and its in-memory model.  Every data-file
-// writer is fed from the model; the model is read from one text file.
+// writer is fed from the model; the model is read from one text file,
+// which `tvxbuild SOURCE FOLDER` turns into a dataset folder.
 //
-// Source text: lines of printable ASCII and TABs ended by LF (a CR before
-// the LF is dropped).  Blank lines and lines whose first character is '#'
-// (comments, which may hold any bytes) are skipped.  The file
-// is split into sections; a section starts with a line "[name]" and its
-// first other line is a header that names its columns, separated by TABs.
-// Each later line is one row: cells separated by TABs in the header's
-// order.  A row may stop early (the missing cells are empty); a row with
-// more cells than the header is an error.  Cells are taken as written: no
-// blank at either end.  Each section may appear once, in any order; only
-// [addresses] must be there.  Columns not listed for a section are errors.
+// A WORKED EXAMPLE
 //
-//   [addresses]        one row per delivery point (address)
-//     postcode         required; any spelling CheckPostcode accepts, with
-//                      its inward code ('sw1a1aa' is 'SW1A 1AA')
-//     locality         number of the location record within the postcode,
-//                      1, 2, ...; empty = 1; the numbers of a postcode
-//                      run from 1 without a gap
-//     usertype         'L' for a large user (exactly one row), else empty
-//   location columns: every row of one postcode and locality must give the
-//   same cell text in each of them (a row that differs is an error):
-//     depstreet street dbldeploc deploc town county countyabbr tradcounty
-//     admincounty wardname nhsname nhsregion constituency tvregion laua
-//     pctname eername urbanruralname leaname subcountryname dccname
-//                      texts (see Texts), at most their record width
-//     countysource     one capital or digit; empty = '0' (postal county)
-//     mailsort         up to 5 digits; one value for the whole sector
-//     stdcode          dialling code, up to 8 digits beginning with '0'
-//     easting northing grid reference in whole metres (up to 6 and 7
-//                      digits; below 1300000 for the northing); both or
-//                      neither (no grid reference)
-//     latitude longitude  the record's texts, up to 7 characters each:
-//                      an optional '-', digits, '.', digits ('51.5012')
-//     wardcode nhscode nhsregioncode censuscode pctcode eercode
-//     urbanruralcode leacode lauacode soalower soamiddle wardcode9
-//     pctcode9 constituencycode9 eercode9 authoritycode9 shacode dcccode
-//                      codes: capitals and digits, at most their width
-//     occupancytype addresstype  one digit; empty = 0
-//     welshdepstreet welshstreet welshdbldeploc welshdeploc welshtown
-//     welshcounty      the Welsh-language companion's texts; empty = the
-//                      English text
-//   address columns:
-//     pobox            large users only: a number (no leading zero), or
-//                      text (no ')'), up to 6 characters
-//     organisation department subbuilding building  texts, up to 60
-//     number households  0 to 9999; empty = 0; large users have no
-//                      households
-//     mailcode         digit 1-9 and a unit letter ('1A'); empty = '1A';
-//                      large users have none
-//     udprn            1 to 99999999, unique in the dataset; empty = none
-//     justbuilt        build date, digits (yyyymmdd), up to 10
-//     alias1 alias2 alias3  texts of names separated by '|' (no empty
-//                      name; at most 256 names and 10239 characters)
-//     welshorganisation welshdepartment welshsubbuilding welshbuilding
-//                      the Welsh-language companion's texts
+// Two addresses of one postcode.  <TAB> stands for one TAB character
+// (code 9): cells are separated by TABs, never by blanks or commas.
 //
-//   [aliaslocalities]  columns: sector, names
-//     sector           outward code, one blank, sector digit ('CF10 1');
-//                      a sector of [addresses]; each sector once
-//     names            texts of up to 35 characters separated by ','; at
-//                      most 256 names and 2047 characters
+//   # my first dataset
+//   [addresses]
+//   postcode<TAB>street<TAB>town<TAB>number<TAB>building<TAB>easting<TAB>northing
+//   AB10 1AA<TAB>HIGH STREET<TAB>ABERDEEN<TAB>12<TAB><TAB>394200<TAB>806300
+//   AB10 1AA<TAB>HIGH STREET<TAB>ABERDEEN<TAB><TAB>ASH HOUSE<TAB>394200<TAB>806300
 //
-//   [census]           census classifications, one row each; columns:
-//     code             required, capitals and digits, up to 4, unique
-//     affluence lifestage additional label  free text (mixed case allowed,
-//                      no '~' or '"'), up to 30, 100, 200 and 50
+// `tvxbuild my.txt data/mine` answers
+//   tvxbuild: built 1 postcode, 2 addresses, 0 changes in data/mine: tarvix.kvo ...
+// and `TARVIX_DATADIR=data/mine quillet postcode="AB10 1AA" property=12`
+// shows Street=12 High Street, Town=Aberdeen, GridEast=39420,
+// GridNorth=80630, Latitude=57.1475 and Longitude=-2.0975 (worked out from
+// the grid reference; see WHAT THE PROGRAMS SHOW).  The second row has no
+// number, so its address is "Ash House, High Street, Aberdeen".
 //
-//   [changes]          replaced postcodes; columns: old, new (both full
-//                      postcodes, not the same; old not in [addresses],
-//                      listed once)
+// THE TEXT
 //
-//   [grid1m]           one-metre grid references; columns: postcode (in
-//                      [addresses], listed once), easting, northing (an
-//                      optional '-' and digits, up to 7 characters),
-//                      latitude, longitude (an optional '-', digits, '.',
-//                      digits, up to 9 characters)
+// Lines of printable ASCII (codes 32 to 126) and TABs ended by LF (a CR
+// before the LF is dropped).  Blank lines and lines whose first character
+// is '#' (comments, which may hold any bytes) are skipped.  The file is
+// split into sections; a section starts with a line "[name]" and its first
+// other line is a header that names its columns, separated by TABs.  Each
+// later line is one row: cells separated by TABs in the header's order.  A
+// row may stop early (the missing cells are empty); a row with more cells
+// than the header is an error.  Cells are taken as written: no blank at
+// either end.  Each section may appear once, in any order; only
+// [addresses] must be there.  A header names any of its section's columns
+// below, in any order; a column it leaves out is empty on every row, and
+// a column not listed for the section is an error.  "Required" marks the
+// columns a header must name.
 //
 // Texts are the values the data files store: capitals, digits, the blank
 // and , : ? ( ) + - @ . ' & / (and '|' in the alias texts), single words
-// separated by one blank.
+// separated by one blank.  The programs show them in mixed case ('HIGH
+// STREET' is 'High Street').  Codes are capitals and digits, shown as
+// written.  A number after a text or code column is its greatest length.
 //
 // Limits of the data files: at most 400 location records in a sector, 200
 // addresses in a small user's location record and 32768 sectors.
+//
+// [addresses]: one row per delivery point (address)
+//
+// The location columns describe the postcode's location record: every row
+// of one postcode and locality must give the same cell text in each of
+// them (a row that differs is an error).  The address columns belong to
+// the row's own address.
+//
+//   Which location record
+//     postcode         required; the full postcode, in any spelling
+//                      CheckPostcode accepts, with its inward code
+//                      ('sw1a1aa' is 'SW1A 1AA')
+//     locality         number of the location record within the postcode,
+//                      1, 2, ...; empty = 1; the numbers of a postcode
+//                      run from 1 without a gap (a postcode whose
+//                      addresses lie in several streets or localities has
+//                      one record for each)
+//     usertype         'L' for a large user, an organisation with a
+//                      postcode of its own (exactly one row), else empty
+//
+//   Location texts
+//     depstreet 60     dependent street: a street within the street
+//                      ('MILL YARD' off 'HIGH STREET')
+//     street 60        street (thoroughfare)
+//     dbldeploc 35     double dependent locality: a small locality within
+//                      the dependent locality
+//     deploc 35        dependent locality: a village or district of the
+//                      post town
+//     town 30          post town
+//     county 30        county
+//     countyabbr 20    county abbreviation
+//     tradcounty 30    traditional county
+//     admincounty 30   administrative county
+//     countysource     one capital or digit; empty = '0'.  '0': `county`
+//                      is the postal county; any other: a county that
+//                      countytype 1 and 2 leave out
+//
+//   Postal codes
+//     mailsort         the sector's mailsort (bulk-mail sorting) code, up
+//                      to 5 digits; one value for the whole sector
+//     stdcode          telephone dialling code, up to 8 digits beginning
+//                      with '0'
+//
+//   Position
+//     easting northing grid reference in whole metres (up to 6 and 7
+//                      digits; below 1300000 for the northing); both or
+//                      neither (no grid reference).  On the Ordnance
+//                      Survey National Grid, except for 'BT' postcodes
+//                      (Northern Ireland), whose reference is on the
+//                      Irish Grid
+//     latitude longitude  texts kept as written, up to 7 characters each:
+//                      an optional '-', digits, '.', digits ('51.5012');
+//                      the programs do not show them (WHAT THE PROGRAMS
+//                      SHOW)
+//
+//   Areas: codes (capitals and digits) and names (texts)
+//     wardcode 6, wardname 50          electoral ward
+//     nhscode 3, nhsname 50            NHS health authority
+//     nhsregioncode 3, nhsregion 40    NHS region
+//     constituency 50                  parliamentary constituency (name)
+//     tvregion 30                      television region (name)
+//     lauacode 4, laua 50              local authority (council)
+//     pctcode 3, pctname 50            primary care trust
+//     eercode 2, eername 40            European electoral region
+//     urbanruralcode 2, urbanruralname 60  urban/rural classification
+//     leacode 3, leaname 50            local education authority
+//     soalower 9, soamiddle 9          census super output areas of the
+//                                      lower and the middle layer (codes)
+//     wardcode9, pctcode9, constituencycode9, eercode9, authoritycode9 9
+//                                      the nine-character codes of the
+//                                      ward, primary care trust,
+//                                      constituency, European electoral
+//                                      region and local authority
+//     shacode 9                        strategic health authority (code)
+//     subcountryname 20                country of the United Kingdom
+//                                      ('ENGLAND', 'WALES', ...)
+//     dcccode 9, dccname 50            the DCC area's code and name, kept
+//                                      and shown as given
+//
+//   Census and classification
+//     censuscode 4     the location's census classification, a code of
+//                      [census], which gives its descriptions
+//     occupancytype    one digit; empty = 0 (none): 1 large user
+//                      organisation, 2 small user organisations, 3 mostly
+//                      organisations, 4 mixed, 5 mostly residential, 6
+//                      residential
+//     addresstype      one digit; empty = 0 (none): 1 numbered, 2 numbered
+//                      and named, 3 numbered and named with likely multiple
+//                      occupancy, 4 named, 5 non-standard format, 6 PO
+//                      box, 7 no property information
+//
+//   Welsh-language texts, for the Welsh companion: the dataset the engine
+//   answers from when a call carries its Welsh flag
+//     welshdepstreet welshstreet welshdbldeploc welshdeploc welshtown
+//     welshcounty      the Welsh texts of the columns without 'welsh',
+//                      same lengths; empty = the English text
+//
+//   Address columns
+//     pobox            PO box, large users only: a number (no leading
+//                      zero), or text (no ')'), up to 6 characters
+//     organisation 60  organisation name
+//     department 60    department of the organisation
+//     subbuilding 60   sub-building name ('FLAT 1')
+//     building 60      building name ('ASH HOUSE')
+//     number           house number, 0 to 9999; empty = 0 (none)
+//     households       number of households at the address, 0 to 9999;
+//                      empty = 0; large users have none
+//     mailcode         delivery point suffix: a digit 1-9 and a unit
+//                      letter ('1A'); empty = '1A'; large users have none
+//     udprn            unique delivery point reference number, 1 to
+//                      99999999, unique in the dataset; empty = none
+//     justbuilt        build date of the address, digits (yyyymmdd), up
+//                      to 10
+//     alias1 alias2 alias3  other names of the address: texts of names
+//                      separated by '|' (no empty name; at most 256 names
+//                      and 10239 characters)
+//     welshorganisation welshdepartment welshsubbuilding welshbuilding
+//                      the Welsh texts of the columns without 'welsh';
+//                      empty = the English text
+//
+// [aliaslocalities]: other names of a sector's localities, which the
+// searches also find
+//     sector           required; outward code, one blank, sector digit
+//                      ('CF10 1'); a sector of [addresses]; each sector
+//                      once
+//     names            required; texts of up to 35 characters separated by
+//                      ','; at most 256 names and 2047 characters
+//
+// [census]: the census classifications that censuscode names, one row each
+//     code             required, capitals and digits, up to 4, unique
+//     affluence 30, lifestage 100, additional 200, label 50
+//                      their descriptions: free text (mixed case allowed,
+//                      no '~' or '"')
+//
+// [changes]: postcodes that were replaced; a lookup of the old postcode
+// answers with the new one's data, marked Changed=True
+//     old              required; the replaced postcode: a full postcode,
+//                      not in [addresses], listed once
+//     new              required; its replacement, a full postcode, not
+//                      the same
+//
+// [grid1m]: one-metre grid references, all five columns required
+//     postcode         in [addresses], listed once
+//     easting northing an optional '-' and digits, up to 7 characters
+//     latitude longitude  an optional '-', digits, '.', digits, up to 9
+//                      characters
+//
+// WHAT THE PROGRAMS SHOW
+//
+// An address answer of quillet is made of the fields below; the one-line
+// addresses of parvel, dremmer and skivvet are its non-empty lines
+// Organisation to County joined by ', '.
+//   Organisation       organisation, department
+//   Property, Street   the street line is 'depstreet, street' ('PO Box'
+//                      and pobox for a large user's PO box); number goes
+//                      in front of it (in front of Locality when there is
+//                      no street); Property holds subbuilding and building
+//                      (the exact rules, for names that read as numbers
+//                      too, are drawn in frontend/address_format.h)
+//   Locality           dbldeploc, deploc
+//   Town               town
+//   County             by the request's countytype: 0 (default) none; 1
+//                      county and 2 countyabbr (or county when it is
+//                      empty), both only when countysource is '0'; 3
+//                      county; 4 countyabbr or county; 5 tradcounty; 6
+//                      admincounty
+//   DPS                mailcode
+//   PostcodeType       'Large User' (usertype L), 'Small User (Non Res)'
+//                      (an organisation), else 'Small User'
+//   HouseholdCount     households, at least 1
+//   Authority          laua
+//   Affluence, LifeStage, AdditionalCensusInfo  the [census] row of
+//                      censuscode
+//   OccupancyDescription, AddressTypeDescription  the words of the digits
+//   the other fields   the column of the same name (Occupancy:
+//                      occupancytype)
+// The columns not named here (lauacode, soalower, soamiddle, the
+// nine-character codes, shacode, subcountryname, dcccode, dccname,
+// latitude, longitude, justbuilt, the aliases, the census label) reach
+// only the engine's records (pclocrec, pcaddrrec, GetAliasData) and the
+// external-procedure library's read-outs.
+// The programs work the position out from easting and northing:
+//   GridEast, GridNorth  in units of 10 metres (the last digit dropped),
+//                      on the National Grid: a 'BT' postcode's Irish Grid
+//                      reference is converted (gridoption=0 keeps every
+//                      postcode on its own grid, gridoption=2 puts the
+//                      others on the Irish Grid)
+//   Latitude, Longitude  WGS84 degrees to four decimals, converted from
+//                      the postcode's own grid (the Irish Grid for 'BT',
+//                      the National Grid otherwise) whatever gridoption
+//                      says; the latitude and longitude columns are not
+//                      used for them: those texts are what the location
+//                      record, and so the external-procedure library,
+//                      returns
+// Without a grid reference all four are empty.  A [grid1m] row of the
+// postcode replaces all four with its values as written (whole metres,
+// not converted), whatever the options; with gridapprox=1, postcodes of
+// the areas GY, JE and IM and of the town LONDON get a fixed approximate
+// grid reference in place of their own.
+// The searches find addresses by the names of organisation, building,
+// subbuilding, street, depstreet, deploc, dbldeploc, town, county,
+// countyabbr and [aliaslocalities]; the engine's search record also
+// selects by stdcode, justbuilt and distance from a grid reference.
+//
+// THE MODEL
 //
 // The model groups the rows: sectors in ascending sector key (the
 // expanded outward code and the sector digit, byte order); in each sector

@@ -281,6 +281,7 @@ bool DatasetWriter::indexFile(const std::vector<SectorRef> &refs, const std::vec
 
 bool DatasetWriter::finish(std::string *error) {
   if (!started_) return fail(error, "the build has not begun");
+  written_.clear();
   auto failed = [&](const std::string &why) {
     discard();
     return fail(error, why);
@@ -368,10 +369,14 @@ bool DatasetWriter::finish(std::string *error) {
     for (Output &o : done_)
       if (o.name == name) outputs.push_back(&o);
 
+  std::vector<std::string> names;
+  for (const Output *o : outputs) names.push_back(o->name);
+
   if (inMemory_) {
     for (Output *o : outputs) memory_.files.push_back({o->name, std::move(o->bytes)});
     done_.clear();
     started_ = false;
+    written_ = names;
     return true;
   }
   DIR *listing = opendir(dir_.c_str());
@@ -390,6 +395,7 @@ bool DatasetWriter::finish(std::string *error) {
   }
   done_.clear();
   started_ = false;
+  written_ = names;
   return true;
 }
 

@@ -97,6 +97,9 @@ class DatasetWriter {
 
   // A build in memory: the files by name, after finish().
   const DatasetFiles &files() const { return memory_; }
+  // The names of the files the last successful finish() wrote, in the
+  // order listed in dataset_builder.h.
+  const std::vector<std::string> &written() const { return written_; }
 
   // Totals so far.
   size_t sectors() const { return refs_.size(); }
@@ -141,6 +144,7 @@ class DatasetWriter {
   std::vector<GridPoint> grid1m_;
   size_t records_ = 0, addresses_ = 0;
   DatasetFiles memory_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace tvxw
