@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,26 +33,29 @@ int hexDigitValue(unsigned char c) {
   return -1;
 }
 
+// Whether the last ParseCgiRequest refused its request (CgiRequestRefused).
+bool requestRefused = false;
+
 // CONTENT_LENGTH read as a decimal number the way atoi reads it; a negative
-// or unreadable value gives 0 and any value above CGI_MAX_BODY gives
-// CGI_MAX_BODY + 1, so that no overflow follows and an over-long body is
-// still told apart from one at the cap.
-size_t bodyLength(const char *text) {
+// or unreadable value gives 0, and a value too large for 64 bits stays at
+// the largest one instead of overflowing.
+uint64_t bodyLength(const char *text) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   while (std::isspace(*p)) p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  size_t value = 0;
+  uint64_t value = 0;
   while (std::isdigit(*p)) {
-    value = value * 10 + (*p++ - '0');
-    if (value > CGI_MAX_BODY) value = CGI_MAX_BODY + 1;
+    const unsigned digit = *p++ - '0';
+    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
   }
   return negative ? 0 : value;
 }
 
 // Reads at most n bytes of standard input, stopping after a line feed; the
-// text ends at the last byte read (or at a NUL byte within it).
-std::string readBody(size_t n) {
+// text ends at the last byte read (or at a NUL byte within it).  *arrived
+// counts the bytes read.
+std::string readBody(size_t n, uint64_t *arrived) {
   std::string body;
   body.reserve(n);
   while (body.size() < n) {
@@ -60,8 +64,23 @@ std::string readBody(size_t n) {
     body.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
+  *arrived = body.size();
   body.resize(std::strlen(body.c_str()));
   return body;
+}
+
+// Reads and throws away at most n bytes of standard input, in large blocks,
+// stopping at its end; returns how many there were.
+uint64_t discardInput(uint64_t n) {
+  std::vector<char> block(65536);
+  uint64_t read = 0;
+  while (read < n) {
+    const size_t want = n - read < block.size() ? static_cast<size_t>(n - read) : block.size();
+    const size_t got = std::fread(block.data(), 1, want, stdin);
+    read += got;
+    if (got < want) break;
+  }
+  return read;
 }
 
 // A request text (the method, CONTENT_LENGTH) echoed to the log without any
@@ -82,6 +101,7 @@ void outOfMemory() { std::fputs("ParseCgiRequest ran out of memory", stderr); }
 extern "C" {
 
 void ParseCgiRequest(int *count, char ***array, const char *method) {
+  requestRefused = false;
   if (!count) return;
   *count = 0;
   if (!array) return;
@@ -101,13 +121,30 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
         std::fputs("Content length env var is null", stderr);
         return;
       }
-      const size_t n = bodyLength(length);
+      const uint64_t n = bodyLength(length);
       if (n > CGI_MAX_BODY) {
-        std::fprintf(stderr, "Request refused: CONTENT_LENGTH %s is over the %d bytes read\n",
+        requestRefused = true;
+        std::fprintf(stderr,
+                     "Request refused: CONTENT_LENGTH %s is over the %d bytes a request may "
+                     "hold\n",
                      printable(length).c_str(), CGI_MAX_BODY);
+        discardInput(n);
         return;
       }
-      request = readBody(n);
+      // The part used ends after a line feed; the rest of the body is taken
+      // in all the same, both to empty the server's pipe and to find out
+      // whether the whole body came.
+      uint64_t arrived = 0;
+      request = readBody(static_cast<size_t>(n), &arrived);
+      arrived += discardInput(n - arrived);
+      if (arrived < n) {
+        requestRefused = true;
+        std::fprintf(stderr,
+                     "Request refused: the body ended after %llu of the %llu bytes of "
+                     "CONTENT_LENGTH\n",
+                     static_cast<unsigned long long>(arrived), static_cast<unsigned long long>(n));
+        return;
+      }
     } else {
       std::fprintf(stderr, "Unknown request method: %s\n", printable(method).c_str());
       return;
@@ -151,11 +188,7 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
   *count = static_cast<int>(pieces.size());
 }
 
-int CgiBodyTooLong(const char *method) {
-  if (!method || std::strcmp(method, "POST") != 0) return 0;
-  const char *length = std::getenv("CONTENT_LENGTH");
-  return length && bodyLength(length) > CGI_MAX_BODY ? 1 : 0;
-}
+int CgiRequestRefused(void) { return requestRefused ? 1 : 0; }
 
 void FreeArgArray(char ***array, int count) {
   if (!array || !*array) return;

@@ -26,12 +26,19 @@ enum { CGI_MAX_BODY = 65536 };
 // Splits the request (GET: QUERY_STRING; POST: CONTENT_LENGTH bytes of
 // standard input, up to and including the first line feed) at every "&"
 // into the argument array.  *count is 0 first and stays 0 on every failure,
-// with *array not set.  A POST whose CONTENT_LENGTH is over CGI_MAX_BODY is
-// such a failure: nothing is read, and the refusal goes to standard error.
+// with *array not set.
+//
+// A POST takes in its whole body, CONTENT_LENGTH bytes or up to the end of
+// standard input, whatever part of it is used: a web server that streams the
+// body into the program would otherwise meet a closed pipe and cut the
+// answer off.  Nothing beyond CONTENT_LENGTH bytes is read.  Two POSTs are
+// refused (a failure, with one line on standard error): a CONTENT_LENGTH
+// over CGI_MAX_BODY, and a body that ends before CONTENT_LENGTH bytes have
+// arrived (the client went away mid-request).
 void ParseCgiRequest(int *count, char ***array, const char *method);
-// 1 when the method is "POST" and CONTENT_LENGTH declares a body longer
-// than CGI_MAX_BODY (the request ParseCgiRequest refuses), else 0.
-int CgiBodyTooLong(const char *method);
+// 1 when the last ParseCgiRequest refused its request (the program answers
+// with its error document instead of running it), else 0.
+int CgiRequestRefused(void);
 // Frees the non-null entries among the first count, then the array; the
 // caller's pointer is set to null.
 void FreeArgArray(char ***array, int count);

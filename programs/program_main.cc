@@ -17,9 +17,10 @@ static const char kNotCgi[] =
     "your web server to see where it goes and how to call it.\n";
 
 // The answer to a request that is not run (a body longer than the program
-// reads): the writer's catch-all error, in the document form of the
-// program, so that the client still gets a whole document.  Standard error
-// already says why (ParseCgiRequest).
+// reads, or one that ended before its declared length): the writer's
+// catch-all error, in the document form of the program, so that the client
+// still gets a whole document.  Standard error already says why
+// (ParseCgiRequest).
 static void answerRefusedRequest(int requestType) {
   const bool list = requestType != REQUEST_ADDRESS_LOOKUP;
   if (list) OutputSearchHeader(1);
@@ -49,7 +50,7 @@ int RunCgi(const ProgramSpec &program) {
   int count = 0;
   char **array = nullptr;
   ParseCgiRequest(&count, &array, method);
-  if (CgiBodyTooLong(method))
+  if (CgiRequestRefused())
     answerRefusedRequest(program.requestType);
   else
     program.driver(count, array, 1);

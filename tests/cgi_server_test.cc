@@ -1,20 +1,57 @@
-// The CGI builds under a real web server (lighttpd on 127.0.0.1), fetched
-// with curl; every answer must be a well-formed XML document.
+// The CGI builds under real web servers on 127.0.0.1, fetched with curl:
+// lighttpd, which reads a request's whole body before it starts the
+// program, and Apache (mod_cgid), which streams the body into the program
+// while it runs.  Every answer must be a well-formed XML document that
+// reaches the client whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
 
 #include "run_program.h"
+#include "temp_dir.h"
 #include "web_server.h"
 #include "xml_check.h"
 
 namespace {
 
+using Kind = WebServer::Kind;
+
 bool contains(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(CgiServer, ParvelAnswersWithoutADataset) {
-  if (!WebServer::available()) GTEST_SKIP() << "lighttpd or curl is not installed";
-  WebServer server({programPath("parvel.wdl")}, {"TARVIX_DATADIR=/nonexistent/"});
+// The sample dataset copied where any user can read it: Apache's children
+// run as www-data when the tests run as root, and the build tree may be out
+// of their reach.
+class ReadableSample {
+ public:
+  ReadableSample() {
+    chmod(dir_.path().c_str(), 0755);
+    const std::filesystem::path sample = std::string(TVX_BINARY_DIR) + "/data/sample";
+    for (const auto &entry : std::filesystem::directory_iterator(sample)) {
+      const std::string copy = dir_.file(entry.path().filename().string());
+      std::filesystem::copy_file(entry.path(), copy);
+      chmod(copy.c_str(), 0644);
+    }
+  }
+  std::string folder() const { return dir_.path() + "/"; }
+
+ private:
+  TempDir dir_;
+};
+
+class CgiServer : public testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    if (!WebServer::available(GetParam()))
+      GTEST_SKIP() << WebServer::name(GetParam()) << " or curl is not installed";
+  }
+};
+
+TEST_P(CgiServer, ParvelAnswersWithoutADataset) {
+  WebServer server({programPath("parvel.wdl")}, {"TARVIX_DATADIR=/nonexistent/"}, GetParam());
   ASSERT_TRUE(server.running()) << server.errorLog();
   int status = 0;
   std::string body = server.get("/parvel.wdl?postcode=AB10%201AA", &status);
@@ -27,10 +64,10 @@ TEST(CgiServer, ParvelAnswersWithoutADataset) {
   EXPECT_TRUE(contains(body, "<Address>Error: Invalid Postcode</Address>")) << body;
 }
 
-TEST(CgiServer, ParvelOnTheSampleDataset) {
-  if (!WebServer::available()) GTEST_SKIP() << "lighttpd or curl is not installed";
-  WebServer server({programPath("parvel.wdl")},
-                   {std::string("TARVIX_DATADIR=") + TVX_BINARY_DIR + "/data/sample/"});
+TEST_P(CgiServer, ParvelOnTheSampleDataset) {
+  ReadableSample sample;
+  WebServer server({programPath("parvel.wdl")}, {"TARVIX_DATADIR=" + sample.folder()},
+                   GetParam());
   ASSERT_TRUE(server.running()) << server.errorLog();
   struct Row {
     bool post;
@@ -46,14 +83,62 @@ TEST(CgiServer, ParvelOnTheSampleDataset) {
       {false, "postcode=%3Cscript%3E", "<Address>Error: Invalid Postcode</Address>"},
   };
   for (const Row &r : rows) {
-    int status = 0;
-    std::string body = r.post ? server.post("/parvel.wdl", r.request, &status)
-                              : server.get("/parvel.wdl?" + r.request, &status);
+    int status = 0, curlExit = -1;
+    std::string body = r.post ? server.post("/parvel.wdl", r.request, &status, &curlExit)
+                              : server.get("/parvel.wdl?" + r.request, &status, &curlExit);
     EXPECT_EQ(status, 200) << r.request;
+    EXPECT_EQ(curlExit, 0) << r.request;
     EXPECT_TRUE(xmlWellFormed(body)) << body;
     EXPECT_TRUE(contains(body, r.expected)) << r.request << "\n" << body;
     EXPECT_EQ(body.rfind("<?xml version=\"1.0\"?><KVOWandrel>", 0), 0u) << body;
   }
 }
+
+// A body over the 64 KB the program reads is refused, and the refusal must
+// reach the client whole: the program takes in the rest of the body first,
+// so a server that is still writing it into the program meets no closed
+// pipe and does not cut the connection under the answer.
+TEST_P(CgiServer, LongBodiesGetAWholeAnswer) {
+  ReadableSample sample;
+  WebServer server({programPath("parvel.wdl")}, {"TARVIX_DATADIR=" + sample.folder()},
+                   GetParam());
+  ASSERT_TRUE(server.running()) << server.errorLog();
+  const std::string request = "postcode=CF10+1AY";
+  const std::string answer =
+      "<ParvelItem value=\"1\"><Address>CF10 1AY   \tHargreaves &amp; Daughters, 17 High Street, "
+      "Cardiff</Address><PostKey>CF10 1AY1001</PostKey></ParvelItem>";
+  const std::string refusal =
+      "<?xml version=\"1.0\"?><KVOWandrel>\t<ParvelItem value=\"1\"><Address>Error: Unknown "
+      "Error</Address><PostKey></PostKey></ParvelItem>\n</KVOWandrel>";
+  struct Row {
+    size_t length;  // of the whole body: the request led by "&" padding
+    bool refused;
+  } rows[] = {{60 * 1024, false}, {100 * 1024, true}, {10 * 1024 * 1024, true}};
+  for (const Row &r : rows) {
+    const std::string context = std::to_string(r.length) + " bytes";
+    const std::string body = std::string(r.length - request.size(), '&') + request;
+    int status = 0, curlExit = -1;
+    const std::string doc = server.post("/parvel.wdl", body, &status, &curlExit);
+    EXPECT_EQ(curlExit, 0) << context << "\n" << server.errorLog();
+    EXPECT_EQ(status, 200) << context;
+    EXPECT_TRUE(xmlWellFormed(doc)) << context << "\n" << doc;
+    if (r.refused)
+      EXPECT_EQ(doc, refusal) << context;
+    else
+      EXPECT_TRUE(contains(doc, answer)) << context << "\n" << doc;
+  }
+  // The program's line on standard error reaches the server's log.
+  const std::string log = server.errorLog();
+  EXPECT_TRUE(
+      contains(log, "Request refused: CONTENT_LENGTH 10485760 is over the 65536 bytes a "
+                    "request may hold"))
+      << log;
+  EXPECT_FALSE(contains(log, "Broken pipe")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CgiServer, testing::Values(Kind::lighttpd, Kind::apache),
+                         [](const testing::TestParamInfo<Kind> &info) {
+                           return std::string(WebServer::name(info.param));
+                         });
 
 }  // namespace

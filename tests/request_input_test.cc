@@ -17,6 +17,7 @@ struct Parsed {
   std::vector<std::string> args;
   bool nullAfterLast = false;
   std::string errors;
+  int refused = -1;  // CgiRequestRefused() after the call
 };
 
 // Runs ParseCgiRequest with standard error captured, copies the result and
@@ -31,6 +32,7 @@ Parsed parse(const char *method) {
     ParseCgiRequest(&p.count, &array, method);
     p.errors = err.finish();
   }
+  p.refused = CgiRequestRefused();
   p.arraySet = array != marker;
   if (p.arraySet && array) {
     for (int i = 0; i < p.count; i++) p.args.push_back(array[i]);
@@ -39,6 +41,15 @@ Parsed parse(const char *method) {
     EXPECT_EQ(array, nullptr);
   }
   return p;
+}
+
+// What standard input still holds.
+std::string restOfStdin() {
+  std::string rest;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) rest.append(block, n);
+  return rest;
 }
 
 TEST(RequestParse, GetQueryStrings) {
@@ -65,93 +76,102 @@ TEST(RequestParse, GetQueryStrings) {
   }
 }
 
+// The whole body, CONTENT_LENGTH bytes, is read whatever part of it is
+// used; nothing beyond it is.
 TEST(RequestParse, PostBodies) {
   const std::string bodyAtCap = "x=" + std::string(CGI_MAX_BODY - 2, 'y');
   const std::string capText = std::to_string(CGI_MAX_BODY);
+  // Past the line feed, more than stdio reads at a time.
+  const std::string lineFeedEarly = "x=1\n" + std::string(CGI_MAX_BODY - 4, '&');
   struct Row {
     const char *name;
     const char *length;
-    std::string body;
+    std::string input;  // standard input: the body and what follows it
     std::vector<std::string> args;
+    std::string rest;   // what standard input holds afterwards
   } rows[] = {
-      {"exact length", "16", "postcode=AB1+2CD", {"postcode=AB1+2CD"}},
-      {"shorter length", "10", "postcode=AB1+2CD", {"postcode=A"}},
-      {"longer length", "100", "a=1&b=2", {"a=1", "b=2"}},
-      {"stops after the line feed", "100", "a=1&b=2\nc=3", {"a=1", "b=2"}},
-      {"CR LF at the end", "100", "a=1\r\n", {"a=1"}},
-      {"zero", "0", "a=1", {}},
-      {"not a number", "abc", "a=1", {}},
-      {"leading number", "3xyz", "a=1&b", {"a=1"}},
-      {"negative", "-5", "a=1", {}},
-      {"empty body", "10", "", {}},
-      {"body at the cap arrives whole", capText.c_str(), bodyAtCap, {bodyAtCap}},
+      {"exact length", "16", "postcode=AB1+2CD", {"postcode=AB1+2CD"}, ""},
+      {"shorter length", "10", "postcode=AB1+2CD", {"postcode=A"}, "B1+2CD"},
+      {"stops after the line feed", "11", "a=1&b=2\nc=3&d=4", {"a=1", "b=2"}, "&d=4"},
+      {"CR LF at the end", "5", "a=1\r\n", {"a=1"}, ""},
+      {"zero", "0", "a=1", {}, "a=1"},
+      {"not a number", "abc", "a=1", {}, "a=1"},
+      {"leading number", "3xyz", "a=1&b", {"a=1"}, "&b"},
+      {"negative", "-5", "a=1", {}, "a=1"},
+      {"body at the cap arrives whole", capText.c_str(), bodyAtCap + "TAIL", {bodyAtCap}, "TAIL"},
+      {"body at the cap, line feed first", capText.c_str(), lineFeedEarly + "TAIL", {"x=1"},
+       "TAIL"},
   };
   for (const Row &r : rows) {
     ScopedEnv length("CONTENT_LENGTH", r.length);
-    StdinFrom in(r.body);
+    StdinFrom in(r.input);
     Parsed p = parse("POST");
     EXPECT_EQ(p.args, r.args) << r.name;
     EXPECT_EQ(p.count, static_cast<int>(r.args.size())) << r.name;
     EXPECT_TRUE(p.nullAfterLast) << r.name;
     EXPECT_EQ(p.errors, "") << r.name;
+    EXPECT_EQ(p.refused, 0) << r.name;
+    const std::string rest = restOfStdin();
+    EXPECT_TRUE(rest == r.rest) << r.name << ": standard input still holds " << rest.size()
+                                << " bytes, from '" << rest.substr(0, 20) << "'";
   }
 }
 
 TEST(RequestParse, FailuresLeaveNoArguments) {
+  const char kInput[] = "a=1\n";
   struct Row {
     const char *name;
     const char *method;
     const char *query;   // null: unset
     const char *length;  // null: unset
     const char *message;
+    int refused;         // CgiRequestRefused(): the program answers its error document
+    const char *rest;    // what standard input holds afterwards
   } rows[] = {
-      {"GET without QUERY_STRING", "GET", nullptr, "5", "Query string env var is null"},
-      {"POST without CONTENT_LENGTH", "POST", "a=1", nullptr, "Content length env var is null"},
-      {"unknown method", "PUT", "a=1", "5", "Unknown request method: PUT\n"},
-      {"case-sensitive", "get", "a=1", "5", "Unknown request method: get\n"},
-      {"empty method", "", "a=1", "5", "Unknown request method: \n"},
-      {"null method", nullptr, "a=1", "5", "Unknown request method: \n"},
+      {"GET without QUERY_STRING", "GET", nullptr, "5", "Query string env var is null", 0, kInput},
+      {"POST without CONTENT_LENGTH", "POST", "a=1", nullptr, "Content length env var is null", 0,
+       kInput},
+      {"unknown method", "PUT", "a=1", "5", "Unknown request method: PUT\n", 0, kInput},
+      {"case-sensitive", "get", "a=1", "5", "Unknown request method: get\n", 0, kInput},
+      {"empty method", "", "a=1", "5", "Unknown request method: \n", 0, kInput},
+      {"null method", nullptr, "a=1", "5", "Unknown request method: \n", 0, kInput},
       {"no log lines from the method", "GET\r\nFAKE ENTRY", "a=1", "5",
-       "Unknown request method: GETFAKE ENTRY\n"},
-      // A body longer than the cap is refused whole, never read cut.
+       "Unknown request method: GETFAKE ENTRY\n", 0, kInput},
+      // A body longer than the cap is refused whole, never read cut; what
+      // came of it is taken in all the same.
       {"just over the cap", "POST", nullptr, "65537",
-       "Request refused: CONTENT_LENGTH 65537 is over the 65536 bytes read\n"},
+       "Request refused: CONTENT_LENGTH 65537 is over the 65536 bytes a request may hold\n",
+       1, ""},
       {"far over the cap", "POST", nullptr, "4000000000",
-       "Request refused: CONTENT_LENGTH 4000000000 is over the 65536 bytes read\n"},
+       "Request refused: CONTENT_LENGTH 4000000000 is over the 65536 bytes a request may hold\n",
+       1, ""},
       {"overflowing number", "POST", nullptr, "999999999999999999999999999",
-       "Request refused: CONTENT_LENGTH 999999999999999999999999999 is over the 65536 bytes "
-       "read\n"},
+       "Request refused: CONTENT_LENGTH 999999999999999999999999999 is over the 65536 bytes a "
+       "request may hold\n",
+       1, ""},
       {"no log lines from the length", "POST", nullptr, "70000\nFAKE",
-       "Request refused: CONTENT_LENGTH 70000FAKE is over the 65536 bytes read\n"},
+       "Request refused: CONTENT_LENGTH 70000FAKE is over the 65536 bytes a request may hold\n",
+       1, ""},
+      // A body that ends before its declared length: the client went away.
+      {"body short", "POST", nullptr, "60000",
+       "Request refused: the body ended after 4 of the 60000 bytes of CONTENT_LENGTH\n", 1, ""},
+      {"body one byte short, after its line feed", "POST", nullptr, "5",
+       "Request refused: the body ended after 4 of the 5 bytes of CONTENT_LENGTH\n", 1, ""},
   };
   for (const Row &r : rows) {
     ScopedEnv query("QUERY_STRING", r.query);
     ScopedEnv length("CONTENT_LENGTH", r.length);
-    StdinFrom in("a=1");
+    StdinFrom in(kInput);
     Parsed p = parse(r.method);
     EXPECT_EQ(p.count, 0) << r.name;
     EXPECT_FALSE(p.arraySet) << r.name;
     EXPECT_EQ(p.errors, r.message) << r.name;
+    EXPECT_EQ(p.refused, r.refused) << r.name;
+    EXPECT_EQ(restOfStdin(), r.rest) << r.name;
   }
-}
-
-// The entry asks this to decide whether to run the request at all.
-TEST(RequestParse, CgiBodyTooLong) {
-  struct Row {
-    const char *method;
-    const char *length;  // null: unset
-    int result;
-  } rows[] = {
-      {"POST", "65536", 0},      {"POST", "65537", 1},       {"POST", " +70000", 1},
-      {"POST", "4000000000", 1}, {"POST", "-70000", 0},      {"POST", "abc", 0},
-      {"POST", nullptr, 0},      {"GET", "70000", 0},        {"post", "70000", 0},
-      {nullptr, "70000", 0},
-  };
-  for (const Row &r : rows) {
-    ScopedEnv length("CONTENT_LENGTH", r.length);
-    EXPECT_EQ(CgiBodyTooLong(r.method), r.result)
-        << (r.method ? r.method : "(null)") << " " << (r.length ? r.length : "(unset)");
-  }
+  // A refusal is the last request's only.
+  ScopedEnv query("QUERY_STRING", "a=1");
+  EXPECT_EQ(parse("GET").refused, 0);
 }
 
 TEST(RequestParse, FreeArgArraySkipsNullEntries) {

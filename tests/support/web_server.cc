@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -19,6 +21,8 @@
 namespace {
 
 const char *kLighttpd = "/usr/sbin/lighttpd";
+const char *kApache = "/usr/sbin/apache2";
+const char *kApacheModules = "/usr/lib/apache2/modules";
 const char *kCurl = "/usr/bin/curl";
 
 int freePort() {
@@ -51,30 +55,83 @@ bool accepts(int port) {
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
+std::string slurp(const std::string &path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string fileName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+
+// "exec" and the emulator's words, each quoted for the shell, for a script
+// that runs a program of a cross build; "" for a native build.
+std::string emulatorExec() {
+  const std::vector<std::string> emulator = emulatorWords();
+  if (emulator.empty()) return "";
+  std::string line = "exec";
+  for (const std::string &w : emulator) line += " '" + w + "'";
+  return line;
+}
+
 }  // namespace
 
-bool WebServer::available() { return access(kLighttpd, X_OK) == 0 && access(kCurl, X_OK) == 0; }
+bool WebServer::available(Kind kind) {
+  const char *server = kind == Kind::apache ? kApache : kLighttpd;
+  return access(server, X_OK) == 0 && access(kCurl, X_OK) == 0;
+}
 
-WebServer::WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env) {
-  if (!available()) return;
+const char *WebServer::name(Kind kind) { return kind == Kind::apache ? "apache" : "lighttpd"; }
+
+WebServer::WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env,
+                     Kind kind) {
+  if (!available(kind)) return;
+  port_ = freePort();
+  const bool configured =
+      kind == Kind::apache ? configureApache(programs, env) : configureLighttpd(programs, env);
+  if (!configured || port_ == 0) return;
+  std::vector<char *> argv;
+  for (std::string &w : command_) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // A group of its own, so that whatever the server starts goes with it.
+    setpgid(0, 0);
+    std::freopen(dir_.file("server.out").c_str(), "w", stdout);
+    std::freopen(dir_.file("server.err").c_str(), "w", stderr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Wait (bounded) for the server to accept connections.
+  for (int i = 0; i < 200 && pid_ > 0; i++) {
+    if (accepts(port_)) {
+      ready_ = true;
+      break;
+    }
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool WebServer::configureLighttpd(const std::vector<std::string> &programs,
+                                  const std::vector<std::string> &env) {
   std::string www = dir_.file("www");
   mkdir(www.c_str(), 0755);
-  for (const std::string &p : programs) {
-    std::string name = p.substr(p.find_last_of('/') + 1);
-    if (symlink(p.c_str(), (www + "/" + name).c_str()) != 0) return;
-  }
+  for (const std::string &p : programs)
+    if (symlink(p.c_str(), (www + "/" + fileName(p)).c_str()) != 0) return false;
   // The CGI programs of a cross build run through its emulator: the server
   // starts each as an argument of a script that hands it on.
   std::string handler;
-  const std::vector<std::string> emulator = emulatorWords();
-  if (!emulator.empty()) {
-    std::string script = "#!/bin/sh\nexec";
-    for (const std::string &w : emulator) script += " '" + w + "'";
-    dir_.write("emulator.sh", script + " \"$@\"\n");
+  const std::string exec = emulatorExec();
+  if (!exec.empty()) {
+    dir_.write("emulator.sh", "#!/bin/sh\n" + exec + " \"$@\"\n");
     handler = dir_.file("emulator.sh");
-    if (chmod(handler.c_str(), 0755) != 0) return;
+    if (chmod(handler.c_str(), 0755) != 0) return false;
   }
-  port_ = freePort();
   std::ostringstream conf;
   conf << "server.document-root = " << quoted(www) << "\n"
        << "server.bind = \"127.0.0.1\"\n"
@@ -90,46 +147,102 @@ WebServer::WebServer(const std::vector<std::string> &programs, const std::vector
   }
   conf << ")\n";
   dir_.write("lighttpd.conf", conf.str());
-  std::string confPath = dir_.file("lighttpd.conf");
-  pid_ = fork();
-  if (pid_ == 0) {
-    std::freopen(dir_.file("server.out").c_str(), "w", stdout);
-    std::freopen(dir_.file("server.err").c_str(), "w", stderr);
-    execl(kLighttpd, kLighttpd, "-D", "-f", confPath.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  // Wait (bounded) for the server to accept connections.
-  for (int i = 0; i < 100 && pid_ > 0; i++) {
-    if (accepts(port_)) {
-      ready_ = true;
-      break;
+  command_ = {kLighttpd, "-D", "-f", dir_.file("lighttpd.conf")};
+  return true;
+}
+
+// Apache as a user sets it up from README.md: mod_cgid (what Debian's
+// `a2enmod cgi` picks under the event MPM), and for the programs' folder
+// `Options +ExecCGI`, `AddHandler cgi-script .wdl` and `SetEnv
+// TARVIX_DATADIR ...`; the folder lies outside the document root, so it
+// is mapped in with Alias and let through with `Require all granted`, the
+// rest of the file system being denied as in Debian's own configuration.
+bool WebServer::configureApache(const std::vector<std::string> &programs,
+                                const std::vector<std::string> &env) {
+  // Apache's children (and the programs they start) must reach everything
+  // here, also when they run as another user than the test.
+  if (chmod(dir_.path().c_str(), 0755) != 0) return false;
+  const std::string www = dir_.file("www"), cgi = dir_.file("tarvix"),
+                    copies = dir_.file("programs");
+  for (const std::string &folder : {www, cgi, copies})
+    if (mkdir(folder.c_str(), 0755) != 0) return false;
+  const std::string exec = emulatorExec();
+  for (const std::string &p : programs) {
+    // A copy, not the build tree's file: the build tree may be out of the
+    // server user's reach (a home folder of mode 0700).
+    const std::string copy = (exec.empty() ? cgi : copies) + "/" + fileName(p);
+    std::error_code ec;
+    std::filesystem::copy_file(p, copy, ec);
+    if (ec || chmod(copy.c_str(), 0755) != 0) return false;
+    if (!exec.empty()) {
+      // A cross build: the served program is a script that runs the copy
+      // through the emulator.
+      const std::string script = cgi + "/" + fileName(p);
+      dir_.write("tarvix/" + fileName(p), "#!/bin/sh\n" + exec + " '" + copy + "' \"$@\"\n");
+      if (chmod(script.c_str(), 0755) != 0) return false;
     }
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  std::ostringstream conf;
+  conf << "ServerRoot " << quoted(dir_.path()) << "\n"
+       << "Listen 127.0.0.1:" << port_ << "\n"
+       << "ServerName 127.0.0.1\n"
+       << "PidFile " << quoted(dir_.file("apache2.pid")) << "\n"
+       << "DefaultRuntimeDir " << quoted(dir_.path()) << "\n"
+       << "ErrorLog " << quoted(dir_.file("error.log")) << "\n";
+  for (const char *module : {"mpm_event", "authz_core", "alias", "mime", "env", "cgid"})
+    conf << "LoadModule " << module << "_module " << kApacheModules << "/mod_" << module
+         << ".so\n";
+  // Started as root, Apache runs its children as another user.
+  if (geteuid() == 0) {
+    const passwd *user = getpwnam("www-data");
+    if (!user) user = getpwnam("nobody");
+    if (!user) return false;
+    conf << "User #" << user->pw_uid << "\nGroup #" << user->pw_gid << "\n";
+  }
+  conf << "ScriptSock " << quoted(dir_.file("cgisock")) << "\n"
+       << "TypesConfig /dev/null\n"
+       << "DocumentRoot " << quoted(www) << "\n"
+       << "<Directory />\n    AllowOverride None\n    Require all denied\n</Directory>\n"
+       << "Alias /tarvix/ " << quoted(cgi + "/") << "\n"
+       << "<Directory " << quoted(cgi) << ">\n"
+       << "    Options +ExecCGI\n"
+       << "    AddHandler cgi-script .wdl\n"
+       << "    Require all granted\n"
+       << "</Directory>\n";
+  for (const std::string &e : env) {
+    size_t eq = e.find('=');
+    conf << "SetEnv " << e.substr(0, eq) << " " << quoted(e.substr(eq + 1)) << "\n";
+  }
+  dir_.write("apache2.conf", conf.str());
+  command_ = {kApache, "-d", dir_.path(), "-f", dir_.file("apache2.conf"), "-DFOREGROUND"};
+  programsPath_ = "/tarvix";
+  return true;
 }
 
 WebServer::~WebServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status;
-    for (int i = 0; i < 100; i++) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
+  if (pid_ <= 0) return;
+  // The server stops its own children (Apache's workers and its CGI
+  // daemon) when it is told to stop; whatever is left of its group after a
+  // bounded wait is killed.
+  kill(pid_, SIGTERM);
+  int status;
+  for (int i = 0; i < 500; i++) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
 }
 
-std::string WebServer::curl(const std::vector<std::string> &args, int *status) const {
-  std::vector<std::string> all = {"-s", "--max-time", "20", "-w", "\n%{http_code}"};
+std::string WebServer::url(const std::string &path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + programsPath_ + path;
+}
+
+std::string WebServer::curl(const std::vector<std::string> &args, const std::string &input,
+                            int *status, int *curlExit) const {
+  std::vector<std::string> all = {"-s", "--max-time", "60", "-w", "\n%{http_code}"};
   all.insert(all.end(), args.begin(), args.end());
-  ProgramResult r = runProgram(kCurl, all, {"PATH=/usr/bin:/bin"});
+  ProgramResult r = runProgram(kCurl, all, {"PATH=/usr/bin:/bin"}, input);
   std::string body = r.out;
   size_t nl = body.find_last_of('\n');
   int code = 0;
@@ -138,20 +251,23 @@ std::string WebServer::curl(const std::vector<std::string> &args, int *status) c
     body.erase(nl);
   }
   if (status) *status = code;
+  if (curlExit) *curlExit = r.status;
   return body;
 }
 
-std::string WebServer::get(const std::string &pathAndQuery, int *status) const {
-  return curl({"http://127.0.0.1:" + std::to_string(port_) + pathAndQuery}, status);
+std::string WebServer::get(const std::string &pathAndQuery, int *status, int *curlExit) const {
+  return curl({url(pathAndQuery)}, "", status, curlExit);
 }
 
-std::string WebServer::post(const std::string &path, const std::string &body, int *status) const {
-  return curl({"--data-binary", body, "http://127.0.0.1:" + std::to_string(port_) + path}, status);
+std::string WebServer::post(const std::string &path, const std::string &body, int *status,
+                            int *curlExit) const {
+  // The body goes through curl's standard input: a command-line argument
+  // could not hold a long one.
+  return curl({"--data-binary", "@-", url(path)}, body, status, curlExit);
 }
 
+// The server's error log and what it wrote on standard error before it
+// had one.
 std::string WebServer::errorLog() const {
-  std::ifstream f(dir_.file("error.log"));
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return slurp(dir_.file("error.log")) + slurp(dir_.file("server.err"));
 }

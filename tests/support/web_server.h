@@ -1,6 +1,7 @@
-// A real web server (lighttpd) for tests of the CGI builds: started on
-// 127.0.0.1 on a free port with the given programs as CGI programs, stopped
-// when the object goes.  Requests go through curl.
+// A real web server for tests of the CGI builds: lighttpd or Apache
+// (Debian's apache2 with mod_cgid), started on 127.0.0.1 on a free port with
+// the given programs as CGI programs, stopped when the object goes.
+// Requests go through curl.
 #ifndef TVX_TEST_WEB_SERVER_H
 #define TVX_TEST_WEB_SERVER_H
 
@@ -13,29 +14,50 @@
 
 class WebServer {
  public:
+  enum class Kind { lighttpd, apache };
+
   // programs: paths of CGI executables, served under their file names;
   // env: "NAME=value" pairs added to every CGI program's environment.
-  WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env);
+  //
+  // lighttpd serves the programs from its document root, running them where
+  // they lie.  Apache serves copies of them from a folder outside its
+  // document root, at /tarvix/, configured as README.md tells a user; run as
+  // root, its children run as www-data, so whatever a program reads (the
+  // data folder in env among it) must be readable by that user.
+  WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env,
+            Kind kind = Kind::lighttpd);
   ~WebServer();
   WebServer(const WebServer &) = delete;
   WebServer &operator=(const WebServer &) = delete;
 
-  // Whether lighttpd and curl are installed at all.
-  static bool available();
+  // Whether the server and curl are installed at all.
+  static bool available(Kind kind = Kind::lighttpd);
+  static const char *name(Kind kind);
   bool running() const { return pid_ > 0 && ready_; }
-  // The body of GET path (e.g. "/parvel.wdl?postcode=AB10%201AA"); status
-  // receives the HTTP status code.
-  std::string get(const std::string &pathAndQuery, int *status = nullptr) const;
-  // The body of a POST of `body` to path.
-  std::string post(const std::string &path, const std::string &body, int *status = nullptr) const;
+  // The body of GET path (e.g. "/parvel.wdl?postcode=AB10%201AA", the path
+  // naming a program by its file name); status receives the HTTP status
+  // code, curlExit curl's exit status (0: the whole reply arrived).
+  std::string get(const std::string &pathAndQuery, int *status = nullptr,
+                  int *curlExit = nullptr) const;
+  // The body of a POST of `body` (any length) to path.
+  std::string post(const std::string &path, const std::string &body, int *status = nullptr,
+                   int *curlExit = nullptr) const;
   std::string errorLog() const;
 
  private:
-  std::string curl(const std::vector<std::string> &args, int *status) const;
+  bool configureLighttpd(const std::vector<std::string> &programs,
+                         const std::vector<std::string> &env);
+  bool configureApache(const std::vector<std::string> &programs,
+                       const std::vector<std::string> &env);
+  std::string url(const std::string &path) const;
+  std::string curl(const std::vector<std::string> &args, const std::string &input, int *status,
+                   int *curlExit) const;
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
   bool ready_ = false;
+  std::vector<std::string> command_;  // the server in the foreground
+  std::string programsPath_;          // the URL path the programs are served under
 };
 
 #endif
