@@ -1,8 +1,10 @@
-// The data-directory search and the data-directory buffer TVXDir.
+// The data-directory search, the data-directory buffer TVXDir and the line
+// that says which dataset files a request could not open.
 #include "data_directory.h"
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +22,8 @@ char TVXDir[TVXDIR_MAX + 1];
 
 namespace {
 
+const char kVariable[] = "TARVIX_DATADIR", kProduct[] = "tarvix", kMarker[] = "tarvix.kvo";
+
 std::vector<std::string> candidates(const char *variable, const char *product) {
   std::vector<std::string> list;
   const char *value = variable ? std::getenv(variable) : nullptr;
@@ -36,21 +40,37 @@ std::vector<std::string> candidates(const char *variable, const char *product) {
   return list;
 }
 
+// Lists folder ("" for the working directory) as the engine lists a data
+// folder: found[i] becomes the name of the entry that matches names[i]
+// without regard to case (the last one listed, which the engine keeps), or
+// stays empty.  False when the folder cannot be listed.
+bool listDataFiles(const std::string &folder, const char *const *names, size_t count,
+                   std::vector<std::string> *found) {
+  found->assign(count, std::string());
+  DIR *listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return false;
+  while (struct dirent *entry = readdir(listing))
+    for (size_t i = 0; i < count; i++)
+      if (strcasecmp(entry->d_name, names[i]) == 0) (*found)[i] = entry->d_name;
+  closedir(listing);
+  return true;
+}
+
 // Whether the working directory holds the marker file, matched without
 // regard to case as the engine matches data-file names when it lists a
 // folder: this is where the engine looks when no data directory is found.
 bool markerInWorkingDirectory(const char *marker) {
-  DIR *folder = opendir(".");
-  if (!folder) return false;
-  bool found = false;
-  while (struct dirent *entry = readdir(folder)) {
-    if (strcasecmp(entry->d_name, marker) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
+  std::vector<std::string> found;
+  return listDataFiles("", &marker, 1, &found) && !found[0].empty();
+}
+
+// Text of a folder for a line of standard error: its control characters
+// are left out, so that the line stays one line of the log.
+std::string printable(const std::string &folder) {
+  std::string text;
+  for (char c : folder)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) text += c;
+  return text;
 }
 
 const char *programName() {
@@ -70,12 +90,66 @@ void reportNoDataFolder(const char *variable, const char *product, const char *m
                      " to the folder holding " + marker + " (tried: ";
   for (const std::string &folder : candidates(variable, product)) {
     if (folder.size() > static_cast<size_t>(max)) continue;  // never tried
-    for (char c : folder)
-      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) line += c;
-    line += ", ";
+    line += printable(folder) + ", ";
   }
   line += "the working directory)\n";
   std::fputs(line.c_str(), stderr);
+}
+
+// How a data file opens: as the engine opens it, for reading ("rb").  A
+// folder of that name opens too on some systems but cannot be read as a
+// file, so only a regular file counts as readable.
+enum class FileState { kReadable, kMissing, kUnreadable };
+
+FileState fileState(const std::string &path) {
+  errno = 0;
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return errno == ENOENT ? FileState::kMissing : FileState::kUnreadable;
+  struct stat status;
+  const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  std::fclose(file);
+  return regular ? FileState::kReadable : FileState::kUnreadable;
+}
+
+// The data files of a folder whose absence or unreadability can make a
+// request answer "Error Opening Files", in the order of the engine's
+// data-file table.  The engine opens every one its listing finds (of the
+// two UDPRN files, tvxudprn.kvo when listed, else udprn.kvo) and cannot
+// open a dataset without the main and index files.  The grid and Welsh
+// files are not here: without them the answers fall back on the main data.
+enum { kMain, kIndex, kTrigram, kUdprn, kUdprnOther, kCensusAreas, kListedFiles };
+const char *const kListedNames[kListedFiles] = {"tarvix.kvo",   "tarvixi.kvo", "tarvixo.kvo",
+                                                "tvxudprn.kvo", "udprn.kvo",   "soa.kvo"};
+// Opened by this exact name, straight behind the data directory, when a
+// postcode is not in the dataset.
+const char kChangesFile[] = "changes.kvo";
+
+// The problems of the dataset files in folder that keep the dataset from
+// opening, else that of the changes file; each as "name (missing)" or
+// "name (unreadable)", a listed file under the name the folder gives it.
+std::vector<std::string> dataFileProblems(const std::string &folder) {
+  std::vector<std::string> problems;
+  auto note = [&problems](const std::string &name, FileState state) {
+    if (state != FileState::kReadable)
+      problems.push_back(name + (state == FileState::kMissing ? " (missing)" : " (unreadable)"));
+  };
+  std::vector<std::string> found;
+  if (!listDataFiles(folder, kListedNames, kListedFiles, &found)) {
+    problems.push_back("the folder cannot be listed");
+    return problems;
+  }
+  if (!found[kUdprn].empty()) found[kUdprnOther].clear();  // never opened then
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (int row = 0; row < kListedFiles; row++) {
+    if (!found[row].empty())
+      note(found[row], fileState(base + found[row]));
+    else if (row == kMain || row == kIndex)
+      note(kListedNames[row], FileState::kMissing);
+  }
+  // A dataset that opens answers "Error Opening Files" only when the
+  // changes file is wanted for a postcode the dataset does not hold.
+  if (problems.empty()) note(kChangesFile, fileState(folder + kChangesFile));
+  return problems;
 }
 
 }  // namespace
@@ -83,8 +157,6 @@ void reportNoDataFolder(const char *variable, const char *product, const char *m
 extern "C" {
 
 void GetTarvixDataDir(char *dir, int max) {
-  static const char kVariable[] = "TARVIX_DATADIR", kProduct[] = "tarvix",
-                    kMarker[] = "tarvix.kvo";
   if (GetDataDir(dir, max, kVariable, kProduct, kMarker)) return;
   // With no data directory the engine opens the data files in the working
   // directory; when that holds no main data file either, no dataset can be
@@ -124,6 +196,24 @@ int FileExists(const char *directory, const char *fileName) {
     return 1;
   } catch (const std::bad_alloc &) {
     return 0;
+  }
+}
+
+void ReportMissingDataFiles(const char *dir) {
+  try {
+    const std::string folder(dir ? dir : "");
+    // With no data folder and no main data file in the working directory
+    // either, GetTarvixDataDir has written the line that says so.
+    if (folder.empty() && !markerInWorkingDirectory(kMarker)) return;
+    const std::vector<std::string> problems = dataFileProblems(folder);
+    if (problems.empty()) return;
+    std::string line = std::string(programName()) + ": dataset files missing or unreadable in " +
+                       (folder.empty() ? std::string("the working directory") : printable(folder)) +
+                       ": ";
+    for (size_t i = 0; i < problems.size(); i++) line += (i ? ", " : "") + problems[i];
+    line += "\n";
+    std::fputs(line.c_str(), stderr);
+  } catch (const std::bad_alloc &) {
   }
 }
 

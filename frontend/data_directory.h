@@ -1,7 +1,8 @@
 // The data-directory search: finds the folder that holds the dataset and
 // hands it to the engine in TVXDir (declared in engine/tarvix.h, defined
 // here as 2049 bytes: a path of up to 2048 characters ending in "/", or
-// empty when no data directory was found).
+// empty when no data directory was found), and the line on standard error
+// that names the dataset files a request could not open there.
 #ifndef TVX_DATA_DIRECTORY_H
 #define TVX_DATA_DIRECTORY_H
 
@@ -28,6 +29,20 @@ int GetDataDir(char *dir, int max, const char *variable, const char *product,
                const char *marker);
 // 1 when directory + fileName opens for reading, else 0.
 int FileExists(const char *directory, const char *fileName);
+// Written by a program that answers "Error Opening Files": one line on
+// standard error naming the data folder dir (the data directory; the
+// working directory when dir is empty) and each dataset file there whose
+// absence or unreadability gives that answer, e.g.
+//   parvel: dataset files missing or unreadable in /srv/tarvix/: tarvixi.kvo (missing)
+// Those files are the main and index files and, when the folder lists
+// them, the trigram, UDPRN and census-area files (the engine opens every
+// file it lists, matching names without regard to case); when all of these
+// can be read, the changes file, opened by its exact name when a postcode
+// is not in the dataset.  Nothing is written when that can be read too
+// (the answer then has another cause), nor when dir is empty and the
+// working directory holds no tarvix.kvo (GetTarvixDataDir has said that no
+// data folder was found).
+void ReportMissingDataFiles(const char *dir);
 
 #ifdef __cplusplus
 }

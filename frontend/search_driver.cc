@@ -35,7 +35,7 @@ int deliveryPoints(const char *location) {
 
 namespace tvx {
 
-void runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
+long runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
                int skip, int maxQuantity, int requestType, int xmlOutput) {
   char location[PCLOCREC_LEN + 1];
   char address[PCADDRREC_LEN + 1];
@@ -66,8 +66,10 @@ void runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
       if (skip == 1) break;
     }
   }
-  if (items == 0) OutputErrorCode(listErrorCode(r), requestType, xmlOutput);
+  const long answer = items == 0 ? listErrorCode(r) : 1;
+  if (items == 0) OutputErrorCode(answer, requestType, xmlOutput);
   OutputSearchFooter(xmlOutput);
+  return answer;
 }
 
 }  // namespace tvx
@@ -76,6 +78,7 @@ extern "C" void DoSearch(char *criteria, long searchType, int countytype, int sk
                          int maxQuantity, int requestType, int xmlOutput) {
   GetTarvixDataDir(TVXDir, TVXDIR_MAX);
   const tvx::SearchCalls engine = {InitiateSearch, GetMatch, GetAddress};
-  tvx::runSearch(engine, criteria, searchType, countytype, skip, maxQuantity, requestType,
-                 xmlOutput);
+  if (tvx::runSearch(engine, criteria, searchType, countytype, skip, maxQuantity, requestType,
+                     xmlOutput) == -4)
+    ReportMissingDataFiles(TVXDir);
 }

@@ -19,7 +19,8 @@ extern "C" {
 #endif
 
 // Fills the data directory (TVXDir), then runs the search and writes the
-// whole list document to standard output.
+// whole list document to standard output; after an "Error Opening Files"
+// item, the line of ReportMissingDataFiles on standard error.
 //   criteria     a search record (pcsearchrec with its size prefix) or, for
 //                searchType 4, one NUL-terminated line of free text in a
 //                buffer of at least 16 characters (the engine overwrites
@@ -50,8 +51,9 @@ struct SearchCalls {
 };
 
 // The search loop of DoSearch (everything but the data directory), on the
-// given calls.
-void runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
+// given calls.  Returns the code of the error item it wrote, or 1 when it
+// listed addresses.
+long runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
                int skip, int maxQuantity, int requestType, int xmlOutput);
 
 }  // namespace tvx

@@ -6,6 +6,7 @@
 
 #include "address_format.h"
 #include "argument_loop.h"
+#include "data_directory.h"
 #include "locality_lookup.h"
 #include "output_record.h"
 #include "output_writer.h"
@@ -90,6 +91,7 @@ extern "C" void DoParvel(int count, char **arguments, int xmlOutput) {
   }
   if (item == 0) {
     long code = (last == -2 || last == -6) ? 0 : last == -1 ? -100 : last;
+    if (code == -4) ReportMissingDataFiles(TVXDir);
     OutputErrorCode(code, kRequestList, xmlOutput);
   }
   OutputSearchFooter(xmlOutput);

@@ -6,6 +6,7 @@
 
 #include "address_format.h"
 #include "argument_loop.h"
+#include "data_directory.h"
 #include "locality_lookup.h"
 #include "output_record.h"
 #include "output_writer.h"
@@ -172,6 +173,7 @@ extern "C" void DoQuillet(int count, char **arguments, int xmlOutput) {
   }
 
   if (r < 0) {
+    if (r == -4) ReportMissingDataFiles(TVXDir);
     OutputErrorCode(r, REQUEST_ADDRESS_LOOKUP, xmlOutput);
     return;
   }

@@ -285,7 +285,8 @@ TEST(ProgramEntry, NoDataFolderLine) {
   }
 
   // A main data file in the working directory, its name in any case, is
-  // where the engine looks: no line then.
+  // where the engine looks: not the no-data-folder line then, but the one
+  // that names the file missing there.
   for (const char *name : {"tarvix.kvo", "TARVIX.KVO"}) {
     root.write(std::string("work/") + name, "x");
     for (size_t i = 0; i < 4; i++) {  // the command-line builds
@@ -293,8 +294,11 @@ TEST(ProgramEntry, NoDataFolderLine) {
       ProgramResult res = runProgram(programPath(p.program), p.args,
                                      {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=/nonexistent/"});
       EXPECT_EQ(res.status, 0) << p.program << ", " << name;
-      EXPECT_NE(res.out, "") << p.program << ", " << name;
-      EXPECT_EQ(res.err, "") << p.program << ", " << name;
+      EXPECT_EQ(res.out, p.out) << p.program << ", " << name;
+      EXPECT_EQ(res.err, std::string(p.program) +
+                             ": dataset files missing or unreadable in the working directory: "
+                             "tarvixi.kvo (missing)\n")
+          << p.program << ", " << name;
     }
     std::remove(root.file(std::string("work/") + name).c_str());
   }
