@@ -359,12 +359,25 @@ void BM_Request(benchmark::State &state) {
   state.SetLabel(side == kEngine ? "parvel" : "sqlite_parvel");
 }
 
-// A process that starts and exits without opening anything: the floor
-// under both programs (parvel printing its usage).
+// A process that starts and exits without opening the dataset: the floor
+// under both programs (parvel printing its usage).  Like a request it first
+// looks for its data folder, so it is pointed at a dataset (the smallest
+// there is), where that search ends at once.
 void BM_RequestFloor(benchmark::State &state) {
+  const Dataset *d = nullptr;
+  for (int scale : kScales) {
+    if (dataset(scale).ok) {
+      d = &dataset(scale);
+      break;
+    }
+  }
+  if (!d) {
+    state.SkipWithError(("no dataset in " + gDataDir).c_str());
+    return;
+  }
   double rss = 0, cpu = 0;
-  for (auto _ : state) cpu += runProgram({TVX_PARVEL_PATH}, "").cpuMs;
-  for (int k = 0; k < 20; k++) rss += peakRssKb({TVX_PARVEL_PATH}, "");
+  for (auto _ : state) cpu += runProgram({TVX_PARVEL_PATH}, d->dir).cpuMs;
+  for (int k = 0; k < 20; k++) rss += peakRssKb({TVX_PARVEL_PATH}, d->dir);
   state.counters["rss_kB"] = rss / 20;
   state.counters["child_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
