@@ -5,9 +5,14 @@
 // as a shell splits it for the quoting the README uses ('...', "...").
 // Each must answer without an error, complaint or empty list, and the
 // examples must show every program and the requests the README promises.
+// Lines that follow an example in its code block, up to a blank line or the
+// next command, are the start of what it prints: such an example must print
+// them, and exits with 0, or with 1 when what it prints is the usage text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -26,6 +31,7 @@ struct Example {
   std::vector<std::string> env;   // NAME=value words before the command
   std::string program;            // "quillet", "quillet.wdl"
   std::vector<std::string> args;
+  std::vector<std::string> shown;  // the lines of its answer the README shows
   bool cgi() const {
     return program.size() > 4 && program.compare(program.size() - 4, 4, ".wdl") == 0;
   }
@@ -86,28 +92,41 @@ std::vector<Example> examplesOf(const std::string &markdown) {
   std::vector<Example> examples;
   std::istringstream in(markdown);
   bool fenced = false;
+  bool showing = false;  // the lines now read follow an example
   for (std::string line; std::getline(in, line);) {
     const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) continue;
+    if (start == std::string::npos) {
+      showing = false;
+      continue;
+    }
     if (line.compare(start, 3, "```") == 0) {
       fenced = !fenced;
+      showing = false;
       continue;
     }
     const bool indented = line[0] == '\t' || line.compare(0, 4, "    ") == 0;
-    if (!fenced && !indented) continue;
+    if (!fenced && !indented) {
+      showing = false;
+      continue;
+    }
     const std::string text = line.substr(start);
     std::vector<std::string> words;
     std::string why;
-    if (!splitWords(text, &words, &why)) {
-      if (text.find(kProgramPrefix) != std::string::npos)
-        ADD_FAILURE() << "README example not a plain command (" << why << "): " << text;
-      continue;
-    }
+    const bool plain = splitWords(text, &words, &why);
     size_t w = 0;
     Example ex;
-    while (w < words.size() && isEnvWord(words[w])) ex.env.push_back(words[w++]);
-    if (w == words.size() || words[w].compare(0, sizeof kProgramPrefix - 1, kProgramPrefix) != 0)
+    while (plain && w < words.size() && isEnvWord(words[w])) ex.env.push_back(words[w++]);
+    const bool command = plain && w < words.size() &&
+                         words[w].compare(0, sizeof kProgramPrefix - 1, kProgramPrefix) == 0;
+    if (!command) {
+      if (showing) {
+        examples.back().shown.push_back(text);
+      } else if (!plain && text.find(kProgramPrefix) != std::string::npos) {
+        ADD_FAILURE() << "README example not a plain command (" << why << "): " << text;
+      }
       continue;
+    }
+    showing = true;
     ex.line = text;
     ex.program = words[w].substr(sizeof kProgramPrefix - 1);
     ex.args.assign(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
@@ -116,13 +135,15 @@ std::vector<Example> examplesOf(const std::string &markdown) {
   return examples;
 }
 
-std::vector<Example> readmeExamples() {
+std::string readmeText() {
   std::ifstream file(TVX_SOURCE_DIR "/README.md");
   EXPECT_TRUE(file) << "cannot read README.md";
   std::stringstream text;
   text << file.rdbuf();
-  return examplesOf(text.str());
+  return text.str();
 }
+
+std::vector<Example> readmeExamples() { return examplesOf(readmeText()); }
 
 // The example run as the README says, but on this build's sample dataset
 // whatever TARVIX_DATADIR the line names.
@@ -150,8 +171,30 @@ bool hasTextValue(const std::string &text, const std::string &name) {
   return false;
 }
 
+bool isUsage(const Example &ex) { return !ex.shown.empty() && ex.shown[0] == "Usage:"; }
+bool isFailure(const Example &ex) {
+  return !ex.shown.empty() && ex.shown[0].compare(0, 6, "Error=") == 0;
+}
+
+// What is wrong with the answer of an example shown with its output: it
+// must print what the README shows, and exit as the README says.
+std::string shownFaultOf(const Example &ex, const ProgramResult &r) {
+  const int status = isUsage(ex) ? 1 : 0;
+  if (r.status != status)
+    return "exit status " + std::to_string(r.status) + ", not " + std::to_string(status);
+  std::istringstream out(r.out);
+  for (const std::string &shown : ex.shown) {
+    std::string line;
+    if (!std::getline(out, line)) return "printed no line '" + shown + "'";
+    line.erase(line.find_last_not_of(" \t") + 1);
+    if (line != shown) return "printed '" + line + "', not '" + shown + "'";
+  }
+  return "";
+}
+
 // What is wrong with an example's answer; empty when it answered.
 std::string faultOf(const Example &ex, const ProgramResult &r) {
+  if (!ex.shown.empty()) return shownFaultOf(ex, r);
   if (r.status != 0) return "exit status " + std::to_string(r.status);
   if (!r.err.empty()) return "standard error: " + r.err;
   if (ex.cgi()) {
@@ -182,7 +225,7 @@ TEST(ReadmeExamples, EachAnswersOnTheSample) {
 // otherwise, or the example shows nothing.
 TEST(ReadmeExamples, ShownOptionsChangeTheAnswer) {
   for (const Example &ex : readmeExamples()) {
-    if (ex.cgi()) continue;
+    if (ex.cgi() || !ex.shown.empty()) continue;
     for (size_t i = 0; i < ex.args.size(); i++) {
       const std::string &a = ex.args[i];
       std::vector<std::string> plain = ex.args;
@@ -232,6 +275,8 @@ TEST(ReadmeExamples, CoverThePrograms) {
        [&](const Example &ex) {
          return hasArg(ex, [](const std::string &a) { return a.compare(0, 11, "gridoption=") == 0; });
        }},
+      {"a failing request", [](const Example &ex) { return isFailure(ex); }},
+      {"the usage text", [](const Example &ex) { return isUsage(ex); }},
       {"a fast find with commas",
        [&](const Example &ex) {
          return ex.program == "skivvet" && hasArg(ex, [](const std::string &a) {
@@ -243,6 +288,39 @@ TEST(ReadmeExamples, CoverThePrograms) {
     bool shown = false;
     for (const Example &ex : examples) shown = shown || row.shows(ex);
     EXPECT_TRUE(shown) << "README.md has no example of " << row.what;
+  }
+}
+
+// The README's cap on a POST body ("POST body over N bytes"): a body of
+// N bytes is answered, one of N + 1 is refused with "Unknown Error" and a
+// line on standard error, the request exiting with 0 either way.
+TEST(ReadmeExamples, PostBodyCapIsAsSaid) {
+  const std::string readme = readmeText();
+  const std::string phrase = "POST body over ";
+  const size_t at = readme.find(phrase);
+  ASSERT_NE(at, std::string::npos) << "README.md does not say how long a POST body may be";
+  const size_t cap = std::strtoul(readme.c_str() + at + phrase.size(), nullptr, 10);
+  ASSERT_GT(cap, 100u);
+  for (size_t length : {cap, cap + 1}) {
+    // An accepted and ignored parameter pads the request to its length.
+    std::string body = "postcode=CF10%201AY&password=";
+    body.resize(length, 'x');
+    const ProgramResult r =
+        runProgram(programPath("parvel.wdl"), {},
+                   {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" TVX_BINARY_DIR "/data/sample/",
+                    "REQUEST_METHOD=POST", "CONTENT_LENGTH=" + std::to_string(length)},
+                   body);
+    EXPECT_EQ(r.status, 0) << length;
+    const std::string doc = cgiDocument(r.out);
+    std::string errors;
+    EXPECT_TRUE(xmlWellFormed(doc, &errors)) << length << ": " << errors;
+    if (length == cap) {
+      EXPECT_TRUE(hasXmlValue(doc, "PostKey")) << length << ": " << doc;
+      EXPECT_EQ(r.err, "") << length;
+    } else {
+      EXPECT_NE(doc.find("Error: Unknown Error"), std::string::npos) << length << ": " << doc;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << length << ": " << r.err;
+    }
   }
 }
 
