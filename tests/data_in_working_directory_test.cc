@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "no_data_folder.h"
 #include "oracle_library.h"
 #include "records.h"
 #include "run_program.h"
@@ -38,9 +39,8 @@ const struct {
 class DataInWorkingDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *place : {"/opt/tarvix/data/", "/usr/local/tarvix/data/", "/usr/tarvix/data/"})
-      if (access((std::string(place) + "tarvix.kvo").c_str(), F_OK) == 0)
-        GTEST_SKIP() << "a dataset is installed in " << place;
+    if (!installedDataFolder().empty())
+      GTEST_SKIP() << "a dataset is installed in " << installedDataFolder();
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directory(work(), ec);

@@ -202,9 +202,8 @@ std::string answerError(const Request &r, const ProgramResult &res) {
 class MissingDataFilesInPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *place : {"/opt/tarvix/data/", "/usr/local/tarvix/data/", "/usr/tarvix/data/"})
-      if (access((std::string(place) + "tarvix.kvo").c_str(), F_OK) == 0)
-        GTEST_SKIP() << "a dataset is installed in " << place;
+    if (!installedDataFolder().empty())
+      GTEST_SKIP() << "a dataset is installed in " << installedDataFolder();
     // The programs run in <temp>/work, so "../data/" does not exist.
     ASSERT_EQ(mkdir(work().c_str(), 0755), 0);
     ASSERT_EQ(mkdir(data().c_str(), 0755), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lookup_dataset.h"
+#include "no_data_folder.h"
 #include "oracle_library.h"
 #include "process_io.h"
 #include "records.h"
@@ -60,9 +61,8 @@ TEST(OracleInit, DataDirectoryCandidates) {
   TempDir empty;  // holds no "tarvix.kvo"
   const std::string withSlash = data + "/";
   const std::string tooLong = data + "/" + std::string(300, 'x');
-  for (const char *place : {"/opt/tarvix/data/", "/usr/local/tarvix/data/", "/usr/tarvix/data/"})
-    if (access((std::string(place) + "tarvix.kvo").c_str(), F_OK) == 0)
-      GTEST_SKIP() << "a dataset is installed in " << place;
+  if (!installedDataFolder().empty())
+    GTEST_SKIP() << "a dataset is installed in " << installedDataFolder();
 
   const struct {
     const char *what;

@@ -1,5 +1,7 @@
 #include "no_data_folder.h"
 
+#include <unistd.h>
+
 std::string noDataFolderLine(const std::string &program, const std::string &datadir) {
   std::string tried;
   if (!datadir.empty()) tried = datadir + (datadir.back() == '/' ? "" : "/") + ", ";
@@ -7,4 +9,10 @@ std::string noDataFolderLine(const std::string &program, const std::string &data
          "(tried: " + tried +
          "/opt/tarvix/data/, /usr/local/tarvix/data/, /usr/tarvix/data/, ../data/, the working " +
          "directory)\n";
+}
+
+std::string installedDataFolder() {
+  for (const char *place : {"/opt/tarvix/data/", "/usr/local/tarvix/data/", "/usr/tarvix/data/"})
+    if (access((std::string(place) + "tarvix.kvo").c_str(), F_OK) == 0) return place;
+  return "";
 }
