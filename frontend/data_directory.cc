@@ -64,15 +64,6 @@ bool markerInWorkingDirectory(const char *marker) {
   return listDataFiles("", &marker, 1, &found) && !found[0].empty();
 }
 
-// Text of a folder for a line of standard error: its control characters
-// are left out, so that the line stays one line of the log.
-std::string printable(const std::string &folder) {
-  std::string text;
-  for (char c : folder)
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) text += c;
-  return text;
-}
-
 const char *programName() {
 #ifdef __GLIBC__
   return program_invocation_short_name;
@@ -90,7 +81,7 @@ void reportNoDataFolder(const char *variable, const char *product, const char *m
                      " to the folder holding " + marker + " (tried: ";
   for (const std::string &folder : candidates(variable, product)) {
     if (folder.size() > static_cast<size_t>(max)) continue;  // never tried
-    line += printable(folder) + ", ";
+    line += tvx::printableText(folder) + ", ";
   }
   line += "the working directory)\n";
   std::fputs(line.c_str(), stderr);
@@ -207,9 +198,10 @@ void ReportMissingDataFiles(const char *dir) {
     if (folder.empty() && !markerInWorkingDirectory(kMarker)) return;
     const std::vector<std::string> problems = dataFileProblems(folder);
     if (problems.empty()) return;
-    std::string line = std::string(programName()) + ": dataset files missing or unreadable in " +
-                       (folder.empty() ? std::string("the working directory") : printable(folder)) +
-                       ": ";
+    const std::string where =
+        folder.empty() ? std::string("the working directory") : tvx::printableText(folder);
+    std::string line =
+        std::string(programName()) + ": dataset files missing or unreadable in " + where + ": ";
     for (size_t i = 0; i < problems.size(); i++) line += (i ? ", " : "") + problems[i];
     line += "\n";
     std::fputs(line.c_str(), stderr);

@@ -72,6 +72,7 @@ std::string readBody(size_t n, uint64_t *arrived) {
 // Reads and throws away at most n bytes of standard input, in large blocks,
 // stopping at its end; returns how many there were.
 uint64_t discardInput(uint64_t n) {
+  if (n == 0) return 0;
   std::vector<char> block(65536);
   uint64_t read = 0;
   while (read < n) {
@@ -81,17 +82,6 @@ uint64_t discardInput(uint64_t n) {
     if (got < want) break;
   }
   return read;
-}
-
-// A request text (the method, CONTENT_LENGTH) echoed to the log without any
-// control character.
-std::string printable(const char *text) {
-  std::string out;
-  for (const char *p = text ? text : ""; *p; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != 0x7F) out.push_back(*p);
-  }
-  return out;
 }
 
 void outOfMemory() { std::fputs("ParseCgiRequest ran out of memory", stderr); }
@@ -127,7 +117,7 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
         std::fprintf(stderr,
                      "Request refused: CONTENT_LENGTH %s is over the %d bytes a request may "
                      "hold\n",
-                     printable(length).c_str(), CGI_MAX_BODY);
+                     tvx::printableText(length).c_str(), CGI_MAX_BODY);
         discardInput(n);
         return;
       }
@@ -146,7 +136,8 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
         return;
       }
     } else {
-      std::fprintf(stderr, "Unknown request method: %s\n", printable(method).c_str());
+      std::fprintf(stderr, "Unknown request method: %s\n",
+                   tvx::printableText(method ? method : "").c_str());
       return;
     }
   } catch (const std::bad_alloc &) {

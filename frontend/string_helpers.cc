@@ -113,6 +113,13 @@ void searchReplace(std::string &text, const std::string &pattern,
   }
 }
 
+std::string printableText(const std::string &text) {
+  std::string out;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out.push_back(c);
+  return out;
+}
+
 }  // namespace tvx
 
 extern "C" {

@@ -116,6 +116,11 @@ int leadingInt(const char *text);
 void searchReplace(std::string &text, const std::string &pattern,
                    const std::string &replacement, size_t maxLength);
 
+// A text of the request or the environment (a method, a length, a folder)
+// for a line of standard error: its control characters left out, so that
+// the line stays one line of the log.
+std::string printableText(const std::string &text);
+
 }  // namespace tvx
 #endif
 

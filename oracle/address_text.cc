@@ -73,39 +73,25 @@ class Expansion {
 
     // At the start, followed by a blank.
     if (atStart && t.size() > len && ownWordAt(t, 0) && isOwn(t[len], ' ')) {
-      Cells put;
-      putReplacement(put);
-      if (!rep_.empty()) put.push_back(own(' '));
-      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(len + 1));
-      t.insert(t.begin(), put.begin(), put.end());
-      trimAll();
+      replaceFront(len + 1, !rep_.empty());
       replaced = true;
     }
     // At the start, followed by a point.
     if (atStart && t.size() > len && ownWordAt(t, 0) && isOwn(t[len], '.')) {
       const bool blankFollows = t.size() > len + 1 && firstChar(t[len + 1]) == ' ';
-      Cells put;
-      putReplacement(put);
-      if (!blankFollows) put.push_back(own(' '));
-      t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(len + 1));
-      t.insert(t.begin(), put.begin(), put.end());
-      trimAll();
+      replaceFront(len + 1, !blankFollows);
       replaced = true;
     }
     // At the end, after a blank.
     if (atEnd && t.size() > len && isOwn(t[t.size() - len - 1], ' ') &&
         ownWordAt(t, t.size() - len)) {
-      t.resize(t.size() - len);
-      putReplacement(t);
-      trimAll();
+      replaceBack(len);
       replaced = true;
     }
     // At the end, after a blank and followed by a point.
     if (atEnd && t.size() > len + 1 && isOwn(t.back(), '.') &&
         isOwn(t[t.size() - len - 2], ' ') && ownWordAt(t, t.size() - len - 1)) {
-      t.resize(t.size() - len - 1);
-      putReplacement(t);
-      trimAll();
+      replaceBack(len + 1);
       replaced = true;
     }
     if (mode == EXP_ANY) {
@@ -173,6 +159,23 @@ class Expansion {
         return false;
     }
     return true;
+  }
+
+  // Puts the replacement (and a blank behind it when `blankAfter`) in place
+  // of the first n cells, or the replacement in place of the last n; then
+  // trims the text.
+  void replaceFront(size_t n, bool blankAfter) {
+    Cells put;
+    putReplacement(put);
+    if (blankAfter) put.push_back(own(' '));
+    cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(n));
+    cells_.insert(cells_.begin(), put.begin(), put.end());
+    trimAll();
+  }
+  void replaceBack(size_t n) {
+    cells_.resize(cells_.size() - n);
+    putReplacement(cells_);
+    trimAll();
   }
 
   void trimAll() {

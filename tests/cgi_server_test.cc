@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 #include "run_program.h"
+#include "sample_copy.h"
 #include "temp_dir.h"
 #include "web_server.h"
 #include "xml_check.h"
@@ -29,12 +29,9 @@ class ReadableSample {
  public:
   ReadableSample() {
     chmod(dir_.path().c_str(), 0755);
-    const std::filesystem::path sample = std::string(TVX_BINARY_DIR) + "/data/sample";
-    for (const auto &entry : std::filesystem::directory_iterator(sample)) {
-      const std::string copy = dir_.file(entry.path().filename().string());
-      std::filesystem::copy_file(entry.path(), copy);
-      chmod(copy.c_str(), 0644);
-    }
+    std::string error;
+    copySampleDataset(dir_.path(), &error);
+    EXPECT_EQ(error, "");
   }
   std::string folder() const { return dir_.path() + "/"; }
 

@@ -17,6 +17,7 @@
 #include "oracle_library.h"
 #include "records.h"
 #include "run_program.h"
+#include "sample_copy.h"
 #include "process_io.h"
 #include "temp_dir.h"
 
@@ -45,14 +46,9 @@ class DataInWorkingDirectory : public ::testing::Test {
     std::error_code ec;
     fs::create_directory(work(), ec);
     ASSERT_FALSE(ec) << work() << ": " << ec.message();
-    size_t copied = 0;
-    for (const auto &entry : fs::directory_iterator(kSample, ec)) {
-      if (!entry.is_regular_file()) continue;
-      fs::copy_file(entry.path(), work() + "/" + entry.path().filename().string(), ec);
-      ASSERT_FALSE(ec) << entry.path() << ": " << ec.message();
-      copied++;
-    }
-    ASSERT_FALSE(ec) << kSample << ": " << ec.message();
+    std::string error;
+    const size_t copied = copySampleDataset(work(), &error);
+    ASSERT_EQ(error, "");
     ASSERT_TRUE(fs::exists(work() + "/tarvix.kvo"))
         << "the sample dataset is not built in " << kSample;
     ASSERT_GE(copied, 10u) << "every file of the sample: main, index, trigram, UDPRN, grid, "

@@ -7,10 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,13 +39,6 @@ std::string cleared(int length, const char *lengthText) {
   std::string r(static_cast<size_t>(length), '\0');
   std::memcpy(&r[0], lengthText, 4);
   return r;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 const char *const kFiles[] = {"tarvix.kvo", "tarvixi.kvo", "soa.kvo", "changes.kvo", "grids1m.kvo",

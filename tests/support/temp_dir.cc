@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tvxtestXXXXXX").string();
@@ -22,4 +24,11 @@ void TempDir::write(const std::string &name, const std::string &bytes) const {
   ASSERT_NE(f, nullptr) << file(name);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
   std::fclose(f);
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }

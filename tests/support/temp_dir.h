@@ -1,4 +1,5 @@
-// A temporary folder for test fixtures, removed with everything in it.
+// A temporary folder for test fixtures, removed with everything in it,
+// and the reading of a whole file.
 #ifndef TVX_TEST_TEMP_DIR_H
 #define TVX_TEST_TEMP_DIR_H
 
@@ -19,5 +20,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The whole content of a file; "" when it cannot be read.
+std::string readFile(const std::string &path);
 
 #endif

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -54,13 +53,6 @@ bool accepts(int port) {
 }
 
 std::string quoted(const std::string &s) { return "\"" + s + "\""; }
-
-std::string slurp(const std::string &path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::string fileName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -269,5 +261,5 @@ std::string WebServer::post(const std::string &path, const std::string &body, in
 // The server's error log and what it wrote on standard error before it
 // had one.
 std::string WebServer::errorLog() const {
-  return slurp(dir_.file("error.log")) + slurp(dir_.file("server.err"));
+  return readFile(dir_.file("error.log")) + readFile(dir_.file("server.err"));
 }
