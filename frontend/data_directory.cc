@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "error_line.h"
 #include "string_helpers.h"
 #include "tarvix.h"
 
@@ -84,7 +85,7 @@ void reportNoDataFolder(const char *variable, const char *product, const char *m
     line += tvx::printableText(folder) + ", ";
   }
   line += "the working directory)\n";
-  std::fputs(line.c_str(), stderr);
+  tvx::writeErrorLine(line);
 }
 
 // How a data file opens: as the engine opens it, for reading ("rb").  A
@@ -204,7 +205,7 @@ void ReportMissingDataFiles(const char *dir) {
         std::string(programName()) + ": dataset files missing or unreadable in " + where + ": ";
     for (size_t i = 0; i < problems.size(); i++) line += (i ? ", " : "") + problems[i];
     line += "\n";
-    std::fputs(line.c_str(), stderr);
+    tvx::writeErrorLine(line);
   } catch (const std::bad_alloc &) {
   }
 }

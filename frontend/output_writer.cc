@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "error_line.h"
 #include "string_helpers.h"
 
 namespace {
@@ -128,7 +129,7 @@ void OutputErrorString(const char *message, int requestType, int xmlOutput) {
       writeSearchResult(stdout, text, "", 1, xmlOutput);
       break;
     default:
-      std::fputs("OutputErrorString had an unknown request type", stderr);
+      tvx::writeErrorLine("OutputErrorString had an unknown request type");
       break;
   }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "error_line.h"
 #include "string_helpers.h"
 
 namespace {
@@ -84,7 +85,7 @@ uint64_t discardInput(uint64_t n) {
   return read;
 }
 
-void outOfMemory() { std::fputs("ParseCgiRequest ran out of memory", stderr); }
+void outOfMemory() { tvx::writeErrorLine("ParseCgiRequest ran out of memory"); }
 
 }  // namespace
 
@@ -101,23 +102,22 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
     if (method && std::strcmp(method, "GET") == 0) {
       const char *query = std::getenv("QUERY_STRING");
       if (!query) {
-        std::fputs("Query string env var is null", stderr);
+        tvx::writeErrorLine("Query string env var is null");
         return;
       }
       request = query;
     } else if (method && std::strcmp(method, "POST") == 0) {
       const char *length = std::getenv("CONTENT_LENGTH");
       if (!length) {
-        std::fputs("Content length env var is null", stderr);
+        tvx::writeErrorLine("Content length env var is null");
         return;
       }
       const uint64_t n = bodyLength(length);
       if (n > CGI_MAX_BODY) {
         requestRefused = true;
-        std::fprintf(stderr,
-                     "Request refused: CONTENT_LENGTH %s is over the %d bytes a request may "
-                     "hold\n",
-                     tvx::printableText(length).c_str(), CGI_MAX_BODY);
+        tvx::writeErrorLine("Request refused: CONTENT_LENGTH " + tvx::printableText(length) +
+                            " is over the " + std::to_string(CGI_MAX_BODY) +
+                            " bytes a request may hold");
         discardInput(n);
         return;
       }
@@ -129,15 +129,13 @@ void ParseCgiRequest(int *count, char ***array, const char *method) {
       arrived += discardInput(n - arrived);
       if (arrived < n) {
         requestRefused = true;
-        std::fprintf(stderr,
-                     "Request refused: the body ended after %llu of the %llu bytes of "
-                     "CONTENT_LENGTH\n",
-                     static_cast<unsigned long long>(arrived), static_cast<unsigned long long>(n));
+        tvx::writeErrorLine("Request refused: the body ended after " + std::to_string(arrived) +
+                            " of the " + std::to_string(n) + " bytes of CONTENT_LENGTH");
         return;
       }
     } else {
-      std::fprintf(stderr, "Unknown request method: %s\n",
-                   tvx::printableText(method ? method : "").c_str());
+      tvx::writeErrorLine("Unknown request method: " +
+                          tvx::printableText(method ? method : ""));
       return;
     }
   } catch (const std::bad_alloc &) {

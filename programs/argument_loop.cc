@@ -4,14 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "error_line.h"
 #include "request_input.h"
 #include "string_helpers.h"
 
-// Writes text to standard error without control characters, so that a
-// request cannot add lines to a server's log.
-static void putClean(const char *text) {
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-    if (*p >= 0x20 && *p != 0x7f) std::fputc(*p, stderr);
+// Each complaint is one whole line of standard error, without the
+// request's control characters, so that a request cannot add lines to a
+// server's log.
+static void complain(const std::string &line) {
+  try {
+    tvx::writeErrorLine(line);
+  } catch (...) {
+  }
 }
 
 int ReadSearchListParameter(const char *name, const char *value, SearchListParameters *list) {
@@ -36,25 +42,18 @@ void ReadArguments(int count, char **arguments, ParameterSink sink, void *state)
     if (!arg) continue;
     char option[PARAM_VALUE_MAX + 1];
     if (CheckOption(option, arg, PARAM_VALUE_MAX)) {
-      std::fputs("Unknown option '", stderr);
-      putClean(arg + 1);
-      std::fputs("'\n", stderr);
+      complain("Unknown option '" + tvx::printableText(arg + 1) + "'");
       continue;
     }
     char name[PARAM_NAME_MAX + 1] = {0};
     char value[PARAM_VALUE_MAX + 1] = {0};
     if (!CheckParam(name, value, arg, PARAM_NAME_MAX, PARAM_VALUE_MAX)) {
-      std::fputs("Unknown argument: ", stderr);
-      putClean(arg);
-      std::fputs("\n", stderr);
+      complain("Unknown argument: " + tvx::printableText(arg));
       continue;
     }
     if (sink(name, value, state)) continue;
     if (std::strcmp(name, "password") == 0 || std::strcmp(name, "userid") == 0) continue;
-    std::fputs("Unknown parameter '", stderr);
-    putClean(name);
-    std::fputs("' has value '", stderr);
-    putClean(value);
-    std::fputs("'\n", stderr);
+    complain("Unknown parameter '" + tvx::printableText(name) + "' has value '" +
+             tvx::printableText(value) + "'");
   }
 }

@@ -7,6 +7,7 @@
 #include "address_format.h"
 #include "argument_loop.h"
 #include "data_directory.h"
+#include "error_line.h"
 #include "locality_lookup.h"
 #include "output_record.h"
 #include "output_writer.h"
@@ -34,13 +35,6 @@ struct QuilletRequest {
   int gridapprox = 0;
 };
 
-// Writes text to standard error without control characters, as the
-// argument loop does, so that a request cannot add lines to a server's log.
-void putClean(const char *text) {
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-    if (*p >= 0x20 && *p != 0x7f) std::fputc(*p, stderr);
-}
-
 int quilletParameter(const char *name, const char *value, void *state) {
   QuilletRequest &r = *static_cast<QuilletRequest *>(state);
   if (std::strcmp(name, "postkey") == 0) {
@@ -52,9 +46,13 @@ int quilletParameter(const char *name, const char *value, void *state) {
       r.addressIndex = address;
       r.havePostkey = true;
     } else {
-      std::fputs("Postkey parameter '", stderr);
-      putClean(value);
-      std::fputs("' is not a valid postkey\n", stderr);
+      // One whole line without the request's control characters, as the
+      // argument loop writes its complaints.
+      try {
+        tvx::writeErrorLine("Postkey parameter '" + tvx::printableText(value) +
+                            "' is not a valid postkey");
+      } catch (...) {
+      }
     }
   } else if (std::strcmp(name, "udprn") == 0) {
     // Eight digits are kept; a leading 'W' (Welsh-language data) does not

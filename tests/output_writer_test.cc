@@ -225,7 +225,7 @@ TEST(OutputErrors, FormsByRequestType) {
   for (int type : {0, 5, -1}) {
     Written w = capture([&] { OutputErrorCode(-2, type, 1); });
     EXPECT_EQ(w.out, "") << type;
-    EXPECT_EQ(w.err, "OutputErrorString had an unknown request type") << type;
+    EXPECT_EQ(w.err, "OutputErrorString had an unknown request type\n") << type;
   }
 
   // A message is escaped, and "Error: " + message stays within 255.

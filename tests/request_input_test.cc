@@ -128,8 +128,8 @@ TEST(RequestParse, FailuresLeaveNoArguments) {
     int refused;         // CgiRequestRefused(): the program answers its error document
     const char *rest;    // what standard input holds afterwards
   } rows[] = {
-      {"GET without QUERY_STRING", "GET", nullptr, "5", "Query string env var is null", 0, kInput},
-      {"POST without CONTENT_LENGTH", "POST", "a=1", nullptr, "Content length env var is null", 0,
+      {"GET without QUERY_STRING", "GET", nullptr, "5", "Query string env var is null\n", 0, kInput},
+      {"POST without CONTENT_LENGTH", "POST", "a=1", nullptr, "Content length env var is null\n", 0,
        kInput},
       {"unknown method", "PUT", "a=1", "5", "Unknown request method: PUT\n", 0, kInput},
       {"case-sensitive", "get", "a=1", "5", "Unknown request method: get\n", 0, kInput},
