@@ -2,11 +2,12 @@
 // format is drawn in dataset_source.h.
 #include "dataset_source.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
+#include <system_error>
 
 #include "postcode_syntax.h"
 
@@ -962,20 +963,29 @@ bool parseSource(const std::string &text, SourceDataset *out, SourceError *error
 }
 
 bool parseSourceFile(const std::string &path, SourceDataset *out, SourceError *error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Read whole or not at all: a source that fails to open, or whose read
+  // fails at any point (a folder, an I/O error partway), is refused with
+  // the system's reason rather than built from the part read.
+  std::string text;
+  int reason = 0;
+  errno = 0;
+  if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    if (std::ferror(f)) reason = errno ? errno : EIO;
+    std::fclose(f);
+  } else {
+    reason = errno ? errno : EIO;
+  }
+  if (reason) {
     *out = SourceDataset();
-    if (error) *error = SourceError{0, 0, "cannot read " + path};
+    if (error)
+      *error = SourceError{0, 0,
+                           "cannot read the source: " + std::generic_category().message(reason)};
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *out = SourceDataset();
-    if (error) *error = SourceError{0, 0, "cannot read " + path};
-    return false;
-  }
-  return parseSource(text.str(), out, error);
+  return parseSource(text, out, error);
 }
 
 std::vector<const SourceLocation *> sectorRecords(const SourceSector &sector) {

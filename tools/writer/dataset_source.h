@@ -364,7 +364,10 @@ struct SourceError {
 // Parses source text into `out` (replaced whole).  False with `error` set
 // at the first fault; `out` is then left empty.
 bool parseSource(const std::string &text, SourceDataset *out, SourceError *error);
-// The same for the file at `path`; an unreadable file is an error at line 0.
+// The same for the file at `path`, read whole first.  A file that cannot
+// be opened or read to its end (a folder, no read permission, an I/O
+// error partway) is an error at line 0, "cannot read the source: " and
+// the system's reason ("Is a directory"), and nothing is parsed.
 bool parseSourceFile(const std::string &path, SourceDataset *out, SourceError *error);
 
 // The location records of a sector in the order the data files keep them.
