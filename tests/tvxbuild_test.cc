@@ -1,10 +1,13 @@
 // What tvxbuild tells its user: the summary line of a build (counts and
-// the files written, on standard output) and the messages of the source
-// faults a first-time user meets: a byte outside ASCII, and a header line
-// whose columns are not separated by TABs.  The other faults and the
+// the files written, on standard output), the messages of the source
+// faults a first-time user meets (a byte outside ASCII, a header line
+// whose columns are not separated by TABs), a source that cannot be read,
+// and paths holding control characters.  The other faults and the
 // command line are tested with the builder (dataset_builder_test.cc).
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +104,95 @@ TEST(Tvxbuild, SummaryAndSourceMessages) {
       inFolder.insert(entry.path().filename().string());
     EXPECT_EQ(inFolder, std::set<std::string>(c.files.begin(), c.files.end()));
   }
+}
+
+// tvxbuild run as the unprivileged user "nobody" (root reads every file),
+// through setpriv; status -1 when that cannot be done here.
+ProgramResult runAsNobody(const std::vector<std::string> &args) {
+  const char *setpriv = "/usr/bin/setpriv";
+  const passwd *nobody = getpwnam("nobody");
+  if (access(setpriv, X_OK) != 0 || !nobody) return ProgramResult();
+  std::vector<std::string> words = {"--reuid=" + std::to_string(nobody->pw_uid),
+                                    "--regid=" + std::to_string(nobody->pw_gid),
+                                    "--clear-groups"};
+  for (const std::string &w : emulatorWords()) words.push_back(w);
+  words.push_back(kProgram);
+  words.insert(words.end(), args.begin(), args.end());
+  return runProgram(setpriv, words, {});
+}
+
+// A source that cannot be read is refused with the system's reason, and
+// nothing is built: FOLDER is not even created.  The paths in the messages
+// and the summary line lose their control characters (a line feed, an
+// escape sequence), so each stays one line.
+TEST(Tvxbuild, UnreadableSourceAndControlCharactersInPaths) {
+  if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "tvxbuild is not built in this tree";
+  const std::string source = "[addresses]\npostcode\tstreet\nAB1 2AB\tHIGH STREET\n";
+  TempDir dir;
+  // Traversable by another user, so that only the file's mode stops it.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(mkdir(dir.file("folder.txt").c_str(), 0755), 0);
+  dir.write("unreadable.txt", source);
+  ASSERT_EQ(chmod(dir.file("unreadable.txt").c_str(), 0), 0);
+  dir.write("good.txt", source);
+  dir.write("plain", "x");
+  const std::string odd = "new\nline\x1b[2J";  // shown as "newline[2J"
+  dir.write(odd + ".txt", source);
+  struct Case {
+    const char *name;
+    std::string source, folder;
+    bool otherUser;       // run as an unprivileged user when the test runs as root
+    std::string message;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {"a folder", dir.file("folder.txt"), dir.file("out1"), false,
+       "tvxbuild: " + dir.file("folder.txt") + ": cannot read the source: Is a directory\n"},
+      {"no read permission", dir.file("unreadable.txt"), dir.file("out2"), true,
+       "tvxbuild: " + dir.file("unreadable.txt") +
+           ": cannot read the source: Permission denied\n"},
+      {"missing", dir.file("missing.txt"), dir.file("out3"), false,
+       "tvxbuild: " + dir.file("missing.txt") +
+           ": cannot read the source: No such file or directory\n"},
+      {"control characters in a missing source's path", dir.file(odd + "missing.txt"),
+       dir.file("out4"), false,
+       "tvxbuild: " + dir.file("newline[2Jmissing.txt") +
+           ": cannot read the source: No such file or directory\n"},
+      {"control characters in a folder that cannot be made", dir.file("good.txt"),
+       dir.file("plain/" + odd), false,
+       "tvxbuild: " + dir.file("plain/newline[2J") +
+           ": cannot create the folder: Not a directory\n"},
+  };
+  std::string skipped;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramResult r;
+    if (c.otherUser && geteuid() == 0) {
+      // The user must be able to run the tool and read a readable source
+      // in this folder (the build then stops at a folder it cannot make).
+      const ProgramResult probe = runAsNobody({dir.file("good.txt"), dir.file("plain/out")});
+      if (probe.err.find(": cannot create the folder: ") == std::string::npos) {
+        skipped += std::string(c.name) + " (cannot run tvxbuild as nobody: " + probe.err + ")";
+        continue;
+      }
+      r = runAsNobody({c.source, c.folder});
+    } else {
+      r = runProgram(kProgram, {c.source, c.folder}, {});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(std::filesystem::exists(c.folder));
+  }
+  // Built: the summary names the folder without its control characters;
+  // the folder itself keeps its name.
+  const ProgramResult r = runProgram(kProgram, {dir.file(odd + ".txt"), dir.file(odd)}, {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "tvxbuild: built 1 postcode, 1 address, 0 changes in " +
+                       dir.file("newline[2J") +
+                       ": tarvix.kvo tarvixi.kvo tarvixo.kvo changes.kvo grids1m.kvo\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.file(odd + "/tarvix.kvo")));
+  if (!skipped.empty()) GTEST_SKIP() << "every row ran but " << skipped;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // created when it does not exist.  Exit status 0 when the folder is built,
 // with one summary line on standard output:
 //   tvxbuild: built 12 postcodes, 40 addresses, 3 changes in data/x/: tarvix.kvo ...
-// 1 with one message on standard error otherwise.
+// 1 with one message on standard error otherwise, and nothing built when
+// the source is refused.  The paths in the summary and the messages are
+// shown with their control characters left out, so that each stays one
+// line on the terminal or in a log.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +15,8 @@
 
 #include "dataset_builder.h"
 #include "dataset_source.h"
+#include "error_line.h"
+#include "string_helpers.h"
 
 namespace {
 
@@ -30,38 +35,36 @@ std::string summary(const tvxw::SourceDataset &ds, const std::string &folder,
     }
   std::string line = "tvxbuild: built " + counted(postcodes, "postcode", "postcodes") + ", " +
                      counted(addresses, "address", "addresses") + ", " +
-                     counted(ds.changes.size(), "change", "changes") + " in " + folder + ":";
+                     counted(ds.changes.size(), "change", "changes") + " in " +
+                     tvx::printableText(folder) + ":";
   for (const std::string &f : files) line += " " + f;
   return line;
+}
+
+// "tvxbuild: PATH: what", one line on standard error.
+int refuse(const std::string &path, const std::string &what) {
+  tvx::writeErrorLine("tvxbuild: " + tvx::printableText(path) + ": " + tvx::printableText(what));
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: tvxbuild SOURCE FOLDER\n");
+    tvx::writeErrorLine("usage: tvxbuild SOURCE FOLDER");
     return 1;
   }
   const std::string source = argv[1], folder = argv[2];
   tvxw::SourceDataset ds;
   tvxw::SourceError parseError;
-  if (!tvxw::parseSourceFile(source, &ds, &parseError)) {
-    std::fprintf(stderr, "tvxbuild: %s: %s\n", source.c_str(), parseError.text().c_str());
-    return 1;
-  }
+  if (!tvxw::parseSourceFile(source, &ds, &parseError)) return refuse(source, parseError.text());
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    std::fprintf(stderr, "tvxbuild: %s: cannot create the folder: %s\n", folder.c_str(),
-                 ec.message().c_str());
-    return 1;
-  }
+  if (ec) return refuse(folder, "cannot create the folder: " + ec.message());
   std::string error;
   std::vector<std::string> written;
-  if (!tvxw::buildDataset(ds, folder, tvxw::BuildOptions(), &error, &written)) {
-    std::fprintf(stderr, "tvxbuild: %s: %s\n", folder.c_str(), error.c_str());
-    return 1;
-  }
+  if (!tvxw::buildDataset(ds, folder, tvxw::BuildOptions(), &error, &written))
+    return refuse(folder, error);
   std::printf("%s\n", summary(ds, folder, written).c_str());
   return 0;
 }
