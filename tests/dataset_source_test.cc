@@ -162,6 +162,9 @@ TEST(DatasetSource, BadInputNamesLineAndColumn) {
   } cases[] = {
       {"postcode\nE1 6AN\n", 1, 1, "outside a section"},
       {"[adresses]\n", 1, 2, "unknown section"},
+      // Section and column names are lower case.
+      {"[Addresses]\n", 1, 2, "unknown section"},
+      {a + "Postcode\ttown\n", 2, 1, "unknown column 'Postcode'"},
       {"[addresses\n", 1, 10, "does not end"},
       {a + "postcode\n[addresses]\npostcode\n", 3, 1, "appears twice"},
       {a + "postcode\tstreeet\n", 2, 10, "unknown column 'streeet'"},
@@ -208,6 +211,8 @@ TEST(DatasetSource, BadInputNamesLineAndColumn) {
       {a + "postcode\tmailcode\nE1 6AN\t1C\n", 3, 9, "unit letter"},
       {a + "postcode\tmailcode\nE1 6AN\t1AB\n", 3, 8, "digit 1-9"},
       {a + "postcode\tnumber\nE1 6AN\t10000\n", 3, 8, "longer than 4"},
+      // A number with a letter belongs in building.
+      {a + "postcode\tnumber\nE1 6AN\t12A\n", 3, 10, "digits only"},
       {a + "postcode\tudprn\nE1 6AN\t0\n", 3, 8, "udprn 0"},
       {a + "postcode\tudprn\nE1 6AN\t123456789\n", 3, 8, "longer than 8"},
       {a + "postcode\tudprn\nE1 6AN\t12\nE1 6AB\t12\n", 4, 8, "already at line 3"},

@@ -2,6 +2,8 @@
 // postcode changes, no one-metre grid references, UDPRNs, census areas or
 // Welsh texts) answers every request the way a full dataset does: a
 // postcode it does not hold is "not found", never "cannot open the files".
+// A change whose replacement the dataset does not hold is accepted, and
+// leaves its old postcode "not found" in quillet and parvel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +115,22 @@ TEST(SmallestDataset, UnlistedGridReferenceAndUdprnAreNotFound) {
   std::string addr = "0662" + std::string(PCADDRREC_LEN - 4, ' ');
   EXPECT_EQ(LookupUdprn(&loc[0], &addr[0], "00000001"), -2);
   resetEngine("");
+}
+
+// The replacements: a postcode of a sector the dataset holds, and one of
+// a sector it does not.
+TEST(SmallestDataset, ChangeToAPostcodeNotInTheDataset) {
+  TempDir dir;
+  const std::string folder = buildWithTvxbuild(
+      dir, "[changes]\nold\tnew\nAB1 2ZY\tAB1 2ZX\nAB1 2ZZ\tAB9 9ZZ\n" + kAddresses);
+  ASSERT_FALSE(folder.empty());
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + folder};
+  for (const char *program : {"quillet", "parvel"})
+    for (const char *old : {"postcode=AB1 2ZY", "postcode=AB1 2ZZ"}) {
+      const ProgramResult res = runProgram(programPath(program), {old}, env);
+      EXPECT_EQ(res.status, 0) << program << " " << old;
+      EXPECT_EQ(res.out, "Error=Postcode Not Found\n") << program << " " << old;
+    }
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ TEST(Tvxbuild, SummaryAndSourceMessages) {
        "2 postcodes, 3 addresses, 1 change",
        {"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "soa.kvo", "changes.kvo", "grids1m.kvo",
         "tvxudprn.kvo", "wtarvix.kvo", "wtarvixi.kvo", "wtarvixo.kvo"}},
+      // Only soalower and soamiddle make the census-area file, and only
+      // Welsh texts the Welsh files: columns named but empty make none.
+      {"census areas from soamiddle alone",
+       "[addresses]\npostcode\tstreet\tsoamiddle\nAB1 2AB\tHIGH STREET\tS02000001\n",
+       "1 postcode, 1 address, 0 changes",
+       {"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "soa.kvo", "changes.kvo", "grids1m.kvo"}},
+      {"census-area and Welsh columns empty, nine-character codes",
+       "[addresses]\n"
+       "postcode\tstreet\twelshstreet\twelshbuilding\tsoalower\tsoamiddle\twardcode9\n"
+       "AB1 2AB\tHIGH STREET\t\t\t\t\tS13002843\n",
+       "1 postcode, 1 address, 0 changes",
+       {"tarvix.kvo", "tarvixi.kvo", "tarvixo.kvo", "changes.kvo", "grids1m.kvo"}},
       // A UTF-8 letter in a cell: line 4 counts the comment line.
       {"UTF-8 in a cell",
        "# caf\xc3\xa9\n[addresses]\npostcode\tstreet\nAB1 2AB\tCAF\xc3\xa9 ROAD\n",

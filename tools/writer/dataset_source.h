@@ -35,13 +35,20 @@
 // [addresses] must be there.  A header names any of its section's columns
 // below, in any order; a column it leaves out is empty on every row, and
 // a column not listed for the section is an error.  "Required" marks the
-// columns a header must name.
+// columns a header must name.  Section and column names are written in
+// lower case, as below: '[Addresses]' and 'Postcode' are errors.
 //
 // Texts are the values the data files store: capitals, digits, the blank
 // and , : ? ( ) + - @ . ' & / (and '|' in the alias texts), single words
 // separated by one blank.  The programs show them in mixed case ('HIGH
 // STREET' is 'High Street').  Codes are capitals and digits, shown as
 // written.  A number after a text or code column is its greatest length.
+// A lower-case letter is an error, never made a capital: write 'HIGH
+// STREET', not 'High Street'.  That holds for every text and code column
+// and for the letters of usertype, countysource and mailcode.  Only
+// postcodes may be written in lower case (in [addresses], [changes] and
+// [grid1m], and the sectors of [aliaslocalities]: 'ab1 2ab' is 'AB1
+// 2AB'), and the descriptions of [census] are free text.
 //
 // Limits of the data files: at most 400 location records in a sector, 200
 // addresses in a small user's location record and 32768 sectors.
@@ -112,7 +119,10 @@
 //     urbanruralcode 2, urbanruralname 60  urban/rural classification
 //     leacode 3, leaname 50            local education authority
 //     soalower 9, soamiddle 9          census super output areas of the
-//                                      lower and the middle layer (codes)
+//                                      lower and the middle layer (codes);
+//                                      these two alone make soa.kvo, the
+//                                      census-area file, written only when
+//                                      some row gives one of them
 //     wardcode9, pctcode9, constituencycode9, eercode9, authoritycode9 9
 //                                      the nine-character codes of the
 //                                      ward, primary care trust,
@@ -141,6 +151,10 @@
 //     welshdepstreet welshstreet welshdbldeploc welshdeploc welshtown
 //     welshcounty      the Welsh texts of the columns without 'welsh',
 //                      same lengths; empty = the English text
+//   The Welsh columns (these six and the four Welsh address columns
+//   below) may be left out: when no row gives a Welsh text, no Welsh files
+//   (wtarvix.kvo, wtarvixi.kvo, wtarvixo.kvo) are written, and a Welsh
+//   request (quillet udprn=W...) answers in English.
 //
 //   Address columns
 //     pobox            PO box, large users only: a number (no leading
@@ -149,7 +163,10 @@
 //     department 60    department of the organisation
 //     subbuilding 60   sub-building name ('FLAT 1')
 //     building 60      building name ('ASH HOUSE')
-//     number           house number, 0 to 9999; empty = 0 (none)
+//     number           house number: digits only, 0 to 9999; empty or 0
+//                      = none.  A number with a letter ('12A') is not a
+//                      number: write it in building, which the programs
+//                      show in front of the street ('12a High Street')
 //     households       number of households at the address, 0 to 9999;
 //                      empty = 0; large users have none
 //     mailcode         delivery point suffix: a digit 1-9 and a unit
@@ -184,7 +201,9 @@
 //     old              required; the replaced postcode: a full postcode,
 //                      not in [addresses], listed once
 //     new              required; its replacement, a full postcode, not
-//                      the same
+//                      the same.  It need not be in [addresses]: such a
+//                      change is accepted, and quillet and parvel then
+//                      answer "Postcode Not Found" for the old postcode
 //
 // [grid1m]: one-metre grid references, all five columns required
 //     postcode         in [addresses], listed once
