@@ -186,7 +186,8 @@ void getFixedFields(char *record, int first, int last, LookupContext *ctx) {
 
 long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   std::memset(text, ' ', FREE_TEXT_HEAD);
-  const long r = _doInitiateSearch(record, ctx->aliasLocalitySwitch ? 0 : SEARCH_NO_ALIAS, ctx);
+  const uint32_t flags = ctx->aliasLocalitySwitch ? 0 : SEARCH_NO_ALIAS;
+  const long r = _doInitiateSearch(record, flags, ctx);
   const char *from = record + SRCH_PCFROM_OFF;
   if (std::memcmp(from, record + SRCH_PCTO_OFF, kPostcodeLength) != 0 || r > 1) return r;
   char oldPostcode[kPostcodeLength + 1] = {0};
@@ -197,7 +198,16 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   std::memcpy(record + SRCH_PCTO_OFF, newPostcode, kPostcodeLength);
   const bool welsh = ctx->dataset && ctx->dataset->isWelsh;
   const long r2 = InitiateSearch(record, welsh ? TVX_FLAG_WELSH : 0);
-  if (r2 < 0) return r;
+  if (r2 < 0) {
+    // The replacement cannot be searched (its sector is not in the
+    // dataset), and its failed set-up has already dropped the first
+    // search's clauses: left so, the search would list every address of
+    // the old postcode's sector.  The old postcode's search is set up
+    // again, and its result stands.
+    std::memcpy(record + SRCH_PCFROM_OFF, oldPostcode, kPostcodeLength);
+    std::memcpy(record + SRCH_PCTO_OFF, oldPostcode, kPostcodeLength);
+    return _doInitiateSearch(record, flags, ctx);
+  }
   tvx::putField(text, kPostcodeLength, oldPostcode);
   tvx::putField(text + kPostcodeLength, kPostcodeLength, newPostcode);
   return r2;

@@ -3,7 +3,9 @@
 // Welsh texts) answers every request the way a full dataset does: a
 // postcode it does not hold is "not found", never "cannot open the files".
 // A change whose replacement the dataset does not hold is accepted, and
-// leaves its old postcode "not found" in quillet and parvel.
+// leaves its old postcode "not found" in quillet, parvel and the fast find
+// (whose search of the old postcode once lost its clauses when the
+// replacement's sector was missing, and listed that whole sector).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,12 +127,24 @@ TEST(SmallestDataset, ChangeToAPostcodeNotInTheDataset) {
       dir, "[changes]\nold\tnew\nAB1 2ZY\tAB1 2ZX\nAB1 2ZZ\tAB9 9ZZ\n" + kAddresses);
   ASSERT_FALSE(folder.empty());
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + folder};
-  for (const char *program : {"quillet", "parvel"})
-    for (const char *old : {"postcode=AB1 2ZY", "postcode=AB1 2ZZ"}) {
-      const ProgramResult res = runProgram(programPath(program), {old}, env);
-      EXPECT_EQ(res.status, 0) << program << " " << old;
-      EXPECT_EQ(res.out, "Error=Postcode Not Found\n") << program << " " << old;
-    }
+  // The replacement AB1 2ZX is in a sector the dataset has, AB9 9ZZ in one
+  // it lacks.
+  const struct {
+    const char *program, *argument;
+  } rows[] = {
+      {"quillet", "postcode=AB1 2ZY"},       {"quillet", "postcode=AB1 2ZZ"},
+      {"parvel", "postcode=AB1 2ZY"},        {"parvel", "postcode=AB1 2ZZ"},
+      {"skivvet", "fastfind=AB1 2ZY"},       {"skivvet", "fastfind=AB1 2ZZ"},
+      {"skivvet", "fastfind=12, AB1 2ZZ"},   {"skivvet", "fastfind=high street, AB1 2ZZ"},
+  };
+  for (const auto &row : rows) {
+    const ProgramResult res = runProgram(programPath(row.program), {row.argument}, env);
+    EXPECT_EQ(res.status, 0) << row.program << " " << row.argument;
+    EXPECT_EQ(res.out, "Error=Postcode Not Found\n") << row.program << " " << row.argument;
+  }
+  // The postcode the dataset holds is still found by the same search.
+  const ProgramResult found = runProgram(programPath("skivvet"), {"fastfind=AB1 2AB"}, env);
+  EXPECT_EQ(found.out, "Address=AB1 2AB    \t12 High Street, Aberdeen\nPostKey=AB1 2AB1001\n");
 }
 
 }  // namespace
