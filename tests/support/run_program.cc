@@ -46,9 +46,11 @@ bool inBuildTree(const std::string &path) {
   return path.compare(0, tree.size(), tree) == 0;
 }
 
-ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::vector<std::string> &env, const std::string &input,
-                         const std::string &workDir) {
+namespace {
+
+ProgramResult run(bool throughEmulator, const std::string &path,
+                  const std::vector<std::string> &args, const std::vector<std::string> &env,
+                  const std::string &input, const std::string &workDir) {
   ProgramResult result;
   std::string base = (std::filesystem::temp_directory_path() / "tvxrunXXXXXX").string();
   if (!mkdtemp(base.data())) return result;
@@ -59,7 +61,7 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
   }
   std::vector<char *> argv, envp;
   std::vector<std::string> argStore;
-  if (inBuildTree(path)) argStore = emulatorWords();
+  if (throughEmulator) argStore = emulatorWords();
   const std::string executable = argStore.empty() ? path : argStore[0];
   argStore.push_back(path);
   argStore.insert(argStore.end(), args.begin(), args.end());
@@ -88,4 +90,18 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env, const std::string &input,
+                         const std::string &workDir) {
+  return run(inBuildTree(path), path, args, env, input, workDir);
+}
+
+ProgramResult runTargetProgram(const std::string &path, const std::vector<std::string> &args,
+                               const std::vector<std::string> &env, const std::string &input,
+                               const std::string &workDir) {
+  return run(true, path, args, env, input, workDir);
 }

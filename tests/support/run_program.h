@@ -18,6 +18,12 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
                          const std::vector<std::string> &env, const std::string &input = "",
                          const std::string &workDir = "");
+// runProgram for a program built for this build's target that lies outside
+// the build tree (an installed copy): it too runs through the build's
+// emulator, if any.
+ProgramResult runTargetProgram(const std::string &path, const std::vector<std::string> &args,
+                               const std::vector<std::string> &env, const std::string &input = "",
+                               const std::string &workDir = "");
 
 // The XML document a CGI build wrote after its content header
 // ("Content-Type: text/xml" and an empty line); "" when the header is missing.
