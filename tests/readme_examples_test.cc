@@ -1,18 +1,21 @@
 // The example requests of README.md, run on the bundled sample dataset, so
 // that what a reader copies from it keeps working.  An example is a line of
 // one of the README's code blocks whose command, after any NAME=value
-// environment words, starts with "build/programs/"; it is split into words
-// as a shell splits it for the quoting the README uses ('...', "...").
-// Each must answer without an error, complaint or empty list, and the
-// examples must show every program and the requests the README promises.
-// Lines that follow an example in its code block, up to a blank line or the
-// next command, are the start of what it prints: such an example must print
-// them, and exits with 0, or with 1 when what it prints is the usage text.
+// environment words, starts with "build/programs/" (a request program) or
+// "build/oracle/" (the external-procedure library's example program); it is
+// split into words as a shell splits it for the quoting the README uses
+// ('...', "...").  Each must answer without an error, complaint or empty
+// list, and the examples must show every program and the requests the
+// README promises.  Lines that follow an example in its code block, up to a
+// blank line or the next command, are the start of what it prints: such an
+// example must print them, and exits with 0, or with 1 when what it prints
+// is the usage text.  The library's example shows all that it prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -24,12 +27,23 @@
 
 namespace {
 
-const char kProgramPrefix[] = "build/programs/";
+// The folders of the build tree that examples run programs from.
+const char *const kExampleFolders[] = {"build/programs/", "build/oracle/"};
+const char kLibraryFolder[] = "build/oracle/";
+
+// The folder of kExampleFolders that a command word starts with; null for
+// none.
+const char *exampleFolderOf(const std::string &word) {
+  for (const char *folder : kExampleFolders)
+    if (word.compare(0, std::strlen(folder), folder) == 0) return folder;
+  return nullptr;
+}
 
 struct Example {
   std::string line;
   std::vector<std::string> env;   // NAME=value words before the command
-  std::string program;            // "quillet", "quillet.wdl"
+  std::string program;            // "quillet", "quillet.wdl", "tvxoracle_example"
+  bool library = false;           // run from build/oracle/: the library's example
   std::vector<std::string> args;
   std::vector<std::string> shown;  // the lines of its answer the README shows
   bool cgi() const {
@@ -116,19 +130,22 @@ std::vector<Example> examplesOf(const std::string &markdown) {
     size_t w = 0;
     Example ex;
     while (plain && w < words.size() && isEnvWord(words[w])) ex.env.push_back(words[w++]);
-    const bool command = plain && w < words.size() &&
-                         words[w].compare(0, sizeof kProgramPrefix - 1, kProgramPrefix) == 0;
-    if (!command) {
+    const char *folder = plain && w < words.size() ? exampleFolderOf(words[w]) : nullptr;
+    if (!folder) {
+      bool namesProgram = false;
+      for (const char *f : kExampleFolders)
+        namesProgram = namesProgram || text.find(f) != std::string::npos;
       if (showing) {
         examples.back().shown.push_back(text);
-      } else if (!plain && text.find(kProgramPrefix) != std::string::npos) {
+      } else if (!plain && namesProgram) {
         ADD_FAILURE() << "README example not a plain command (" << why << "): " << text;
       }
       continue;
     }
     showing = true;
     ex.line = text;
-    ex.program = words[w].substr(sizeof kProgramPrefix - 1);
+    ex.program = words[w].substr(std::strlen(folder));
+    ex.library = std::strcmp(folder, kLibraryFolder) == 0;
     ex.args.assign(words.begin() + static_cast<std::ptrdiff_t>(w) + 1, words.end());
     examples.push_back(ex);
   }
@@ -152,7 +169,9 @@ ProgramResult run(const Example &ex, const std::vector<std::string> &args) {
                                   "TARVIX_DATADIR=" TVX_BINARY_DIR "/data/sample/"};
   for (const std::string &e : ex.env)
     if (e.compare(0, 15, "TARVIX_DATADIR=") != 0) env.push_back(e);
-  return runProgram(programPath(ex.program), args, env);
+  const std::string path =
+      ex.library ? std::string(TVX_BINARY_DIR) + "/oracle/" + ex.program : programPath(ex.program);
+  return runProgram(path, args, env);
 }
 
 // Whether an element or Name=value line of the answer has a non-empty value.
@@ -189,11 +208,14 @@ std::string shownFaultOf(const Example &ex, const ProgramResult &r) {
     line.erase(line.find_last_not_of(" \t") + 1);
     if (line != shown) return "printed '" + line + "', not '" + shown + "'";
   }
+  std::string more;
+  if (ex.library && std::getline(out, more)) return "printed more than shown: '" + more + "'";
   return "";
 }
 
 // What is wrong with an example's answer; empty when it answered.
 std::string faultOf(const Example &ex, const ProgramResult &r) {
+  if (ex.library && ex.shown.empty()) return "the README shows nothing of what it prints";
   if (!ex.shown.empty()) return shownFaultOf(ex, r);
   if (r.status != 0) return "exit status " + std::to_string(r.status);
   if (!r.err.empty()) return "standard error: " + r.err;
@@ -260,6 +282,7 @@ TEST(ReadmeExamples, CoverThePrograms) {
       {"dremmer (a field search)", [](const Example &ex) { return ex.program == "dremmer"; }},
       {"skivvet", [](const Example &ex) { return ex.program == "skivvet"; }},
       {"a CGI build", [](const Example &ex) { return ex.cgi(); }},
+      {"the external-procedure library", [](const Example &ex) { return ex.library; }},
       {"a UDPRN",
        [&](const Example &ex) {
          return ex.program == "quillet" &&
@@ -288,6 +311,44 @@ TEST(ReadmeExamples, CoverThePrograms) {
     bool shown = false;
     for (const Example &ex : examples) shown = shown || row.shows(ex);
     EXPECT_TRUE(shown) << "README.md has no example of " << row.what;
+  }
+}
+
+// The C code the README quotes (a ```c block) is a run of lines of the
+// library's example program, as the file has them but for indentation, so
+// that the excerpt cannot drift from the program the test above runs.
+TEST(ReadmeExamples, QuotedLibraryCodeIsTheExampleFile) {
+  auto trimmedLines = [](const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      const size_t a = line.find_first_not_of(" \t");
+      lines.push_back(a == std::string::npos ? "" : line.substr(a));
+    }
+    return lines;
+  };
+  std::ifstream file(TVX_SOURCE_DIR "/oracle/example/tvxoracle_example.c");
+  ASSERT_TRUE(file) << "cannot read the library's example program";
+  std::stringstream program;
+  program << file.rdbuf();
+  const std::vector<std::string> source = trimmedLines(program.str());
+
+  std::vector<std::vector<std::string>> blocks;
+  bool inBlock = false;
+  for (const std::string &line : trimmedLines(readmeText())) {
+    if (line.compare(0, 3, "```") == 0) {
+      inBlock = !inBlock && line == "```c";
+      if (inBlock) blocks.emplace_back();
+    } else if (inBlock) {
+      blocks.back().push_back(line);
+    }
+  }
+  ASSERT_FALSE(blocks.empty()) << "README.md quotes no C code of the library's example";
+  for (const std::vector<std::string> &block : blocks) {
+    ASSERT_FALSE(block.empty());
+    const auto at = std::search(source.begin(), source.end(), block.begin(), block.end());
+    EXPECT_NE(at, source.end()) << "not lines of oracle/example/tvxoracle_example.c:\n"
+                                << block.front() << "\n...";
   }
 }
 
