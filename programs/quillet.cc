@@ -61,7 +61,11 @@ int quilletParameter(const char *name, const char *value, void *state) {
     StringCopyTerminate(r.udprn, value, keep, kUdprnMax + 1);
     r.haveUdprn = true;
   } else if (std::strcmp(name, "postcode") == 0) {
-    StringCopyTerminate(r.postcode, value, kPostcodeMax, kPostcodeMax);
+    // A valid PostKey names its address whole: its locality and address
+    // numbers count only in its own postcode, so a postcode given with it,
+    // before or after, changes nothing (a PostKey read later replaces the
+    // postcode text).
+    if (!r.havePostkey) StringCopyTerminate(r.postcode, value, kPostcodeMax, kPostcodeMax);
   } else if (std::strcmp(name, "property") == 0) {
     StringCopyTerminate(r.property, value, PARAM_VALUE_MAX, PARAM_VALUE_MAX);
   } else if (std::strcmp(name, "countytype") == 0) {
