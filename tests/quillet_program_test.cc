@@ -388,6 +388,10 @@ TEST_F(QuilletData, Udprn) {
           {{"udprn=20000003"}, {{"Postcode", "AB1 3AB"}, {"UDPRN", "20000003"}}},
           // Only the first 8 digits count.
           {{"udprn=003796681234"}, address12},
+          // Fewer digits are read as their value, without the leading zeros.
+          {{"udprn=379668"}, address12},
+          {{"udprn=0379668"}, address12},
+          {{"udprn=W379668"}, address12},
           // 'W' asks for the Welsh-language data (here there is none, so
           // the standard data answers); the 8 digits stay whole.
           {{"udprn=W00379668"}, address12},
@@ -415,6 +419,11 @@ TEST_F(QuilletData, Udprn) {
       // An empty udprn parameter is still given, and still goes first.
       {{"udprn=", "postcode=AB1 2AB"}, "Error=Postcode Not Found\n"},
       {{"udprn=W0037966", "postcode=AB1 2AB"}, "Error=Postcode Not Found\n"},
+      // Only digits make a UDPRN; none is 0.
+      {{"udprn= 379668"}, "Error=Postcode Not Found\n"},
+      {{"udprn=379668 "}, "Error=Postcode Not Found\n"},
+      {{"udprn=+379668"}, "Error=Postcode Not Found\n"},
+      {{"udprn=0"}, "Error=Postcode Not Found\n"},
   };
   for (const Row &r : rows) EXPECT_EQ(quillet(r.args, folder()).out, r.out) << joined(r.args);
 }
