@@ -123,13 +123,15 @@ int loadSector(int sector, LookupContext *ctx) {
   return GetPostcodes(&rec, ctx);
 }
 
-// The value of a UDPRN text: its first 8 characters, all decimal digits;
-// -1 when it has fewer characters, another character among them, or is 0
-// (no address has UDPRN 0: a list entry 0 marks an address without one).
+// The value of a UDPRN text: its first 8 characters, all decimal digits,
+// or the whole text when it is shorter, all digits too ("5012345" is
+// 05012345: callers often drop the leading zeros); -1 when it is empty,
+// has another character (a blank, a sign) among those, or is 0 (no address
+// has UDPRN 0: a list entry 0 marks an address without one).
 long udprnOfText(const char *text) {
-  if (!text) return -1;
+  if (!text || !text[0]) return -1;
   long value = 0;
-  for (int i = 0; i < TVX_UDPRN_TEXT_DIGITS; i++) {
+  for (int i = 0; i < TVX_UDPRN_TEXT_DIGITS && text[i]; i++) {
     const char c = text[i];
     if (c < '0' || c > '9') return -1;
     value = value * 10 + (c - '0');

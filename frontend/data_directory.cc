@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -73,18 +74,38 @@ const char *programName() {
 #endif
 }
 
-// One line on standard error: which variable to set and every folder
-// tried, in the order tried.  Control characters of the variable's value
-// are left out, so that the line stays one line of the log.
+// Why folder + marker, which did not open, is there and cannot be read:
+// "" when it is not there (or a folder of its path is not), else the
+// system's reason ("Permission denied").
+std::string unreadableMarker(const std::string &folder, const char *marker) {
+  const std::string path = folder + marker;
+  errno = 0;
+  if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+    return "";
+  }
+  const int error = errno;
+  return error == 0 || error == ENOENT || error == ENOTDIR ? "" : std::strerror(error);
+}
+
+// One line on standard error: the marker files that are there but cannot
+// be read (for the user running the program), which variable to set and
+// every folder tried, in the order tried.  Control characters of the
+// variable's value are left out, so that the line stays one line of the
+// log.
 void reportNoDataFolder(const char *variable, const char *product, const char *marker,
                         int max) {
-  std::string line = std::string(programName()) + ": no data folder found: set " + variable +
-                     " to the folder holding " + marker + " (tried: ";
+  std::string unreadable, tried;
   for (const std::string &folder : candidates(variable, product)) {
     if (folder.size() > static_cast<size_t>(max)) continue;  // never tried
-    line += tvx::printableText(folder) + ", ";
+    tried += tvx::printableText(folder) + ", ";
+    const std::string why = unreadableMarker(folder, marker);
+    if (!why.empty())
+      unreadable += tvx::printableText(folder + marker) + " cannot be read (" + why + "); ";
   }
-  line += "the working directory)\n";
+  const std::string line = std::string(programName()) + ": no data folder found: " + unreadable +
+                           "set " + variable + " to the folder holding " + marker + " (tried: " +
+                           tried + "the working directory)\n";
   tvx::writeErrorLine(line);
 }
 

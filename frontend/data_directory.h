@@ -16,7 +16,12 @@ enum { TVXDIR_MAX = 2048 };
 // of its folders holds tarvix.kvo and the working directory (where the
 // engine then looks, matching names without regard to case) holds none
 // either, one line on standard error names TARVIX_DATADIR and the folders
-// tried.
+// tried, after each tarvix.kvo among them that is there but cannot be read
+// by the user running the program, e.g.
+//   parvel: no data folder found: /srv/tarvix/tarvix.kvo cannot be read
+//   (Permission denied); set TARVIX_DATADIR to the folder holding
+//   tarvix.kvo (tried: /srv/tarvix/, /opt/tarvix/data/, ...)
+// (one line).  Only that exact name marks a data folder.
 void GetTarvixDataDir(char *dir, int max);
 // Tries, in order: the environment variable's value (with a "/" appended
 // when it lacks one; an empty value counts as unset), "/opt/<product>/data/",

@@ -61,7 +61,11 @@ int quilletParameter(const char *name, const char *value, void *state) {
     StringCopyTerminate(r.udprn, value, keep, kUdprnMax + 1);
     r.haveUdprn = true;
   } else if (std::strcmp(name, "postcode") == 0) {
-    StringCopyTerminate(r.postcode, value, kPostcodeMax, kPostcodeMax);
+    // A valid PostKey names its address whole: its locality and address
+    // numbers count only in its own postcode, so a postcode given with it,
+    // before or after, changes nothing (a PostKey read later replaces the
+    // postcode text).
+    if (!r.havePostkey) StringCopyTerminate(r.postcode, value, kPostcodeMax, kPostcodeMax);
   } else if (std::strcmp(name, "property") == 0) {
     StringCopyTerminate(r.property, value, PARAM_VALUE_MAX, PARAM_VALUE_MAX);
   } else if (std::strcmp(name, "countytype") == 0) {
@@ -77,8 +81,8 @@ int quilletParameter(const char *name, const char *value, void *state) {
 }
 
 // The address a PostKey names: its locality and address, or the postcode's
-// first locality alone when either index is 0.  Any failure is an invalid
-// PostKey, whatever the engine reported.
+// first locality alone when either index is 0.  The engine's result, which
+// the caller reports as an invalid PostKey when it is negative.
 long lookupByPostkey(const QuilletRequest &req, char *location, char *address, int *changed) {
   long r;
   if (req.localityIndex != 0 && req.addressIndex != 0) {
@@ -87,7 +91,7 @@ long lookupByPostkey(const QuilletRequest &req, char *location, char *address, i
   } else {
     r = LookupLocalityLevel(location, 1, changed);
   }
-  return r < 0 ? -101 : r;
+  return r;
 }
 
 // The leading integer of the record's deliverypoints field, read within
@@ -162,6 +166,12 @@ extern "C" void DoQuillet(int count, char **arguments, int xmlOutput) {
   long r;
   if (req.havePostkey) {
     r = lookupByPostkey(req, location, address, &changed);
+    // Any failure is an invalid PostKey, whatever the engine reported; a
+    // dataset that could not be opened is still named on standard error.
+    if (r < 0) {
+      if (r == -4) ReportMissingDataFiles(TVXDir);
+      r = -101;
+    }
   } else if (req.haveUdprn) {
     r = LookupUdprn(location, address, req.udprn);
   } else if (req.postcode[0]) {

@@ -4,9 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data_directory.h"
+#include "no_data_folder.h"
 #include "process_io.h"
+#include "run_program.h"
+#include "sample_copy.h"
 #include "tarvix.h"
 #include "temp_dir.h"
 
@@ -152,6 +156,74 @@ TEST(DataDirectory, TarvixDataDirUsesItsVariableAndMarker) {
   GetTarvixDataDir(TVXDir, TVXDIR_MAX);
   EXPECT_EQ(std::string(TVXDir), dir.path() + "/");
   std::strcpy(TVXDir, saved.c_str());
+}
+
+// --- Through the programs: a tarvix.kvo that cannot be read ---------------
+//
+// Permissions hold only for a user other than root: run as root, the test
+// runs the programs as the user nobody (uid and gid 65534).
+TEST(DataDirectoryInPrograms, UnreadableMainFileIsNamed) {
+  if (!installedDataFolder().empty())
+    GTEST_SKIP() << "a dataset is installed in " << installedDataFolder();
+  // The programs run in root/work, so "../data/" does not exist; every
+  // folder and file but tarvix.kvo is open to the user.
+  TempDir root;
+  const std::string data = root.file("dataset"), work = root.file("work");
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  for (const std::string &folder : {data, work}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0) << folder;
+  }
+  std::string why;
+  ASSERT_GT(copySampleDataset(data, &why), 0u) << why;
+  ASSERT_EQ(why, "");
+  const RunAs nobody{65534, 65534};
+  const RunAs *user = geteuid() == 0 ? &nobody : nullptr;
+
+  const struct {
+    const char *program;
+    std::vector<std::string> args;  // command-line builds
+    std::string query;              // the CGI build's QUERY_STRING
+    std::string error;              // the answer without a dataset
+  } requests[] = {
+      {"parvel", {"postcode=CF10 1AY"}, "", "Error Opening Files"},
+      {"quillet", {"postcode=CF10 1AY", "property=20"}, "", "Error Opening Files"},
+      {"quillet", {"postkey=CF10 1AY1004"}, "", "Invalid PostKey"},
+      {"skivvet", {"fastfind=20 HIGH STREET, CARDIFF"}, "", "Error Opening Files"},
+      {"dremmer.wdl", {}, "street=HIGH+STREET&town=CARDIFF", "Error Opening Files"},
+  };
+  auto run = [&](const auto &r) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + data};
+    if (!r.query.empty()) {
+      env.push_back("REQUEST_METHOD=GET");
+      env.push_back("QUERY_STRING=" + r.query);
+    }
+    return runProgram(programPath(r.program), r.args, env, "", work, user);
+  };
+  // While tarvix.kvo can be read, the user reaches the programs and the
+  // dataset, and every request is answered from it.
+  for (const auto &r : requests) {
+    const ProgramResult res = run(r);
+    if (user && res.startError.compare(0, 10, "change to ") == 0)
+      GTEST_SKIP() << "cannot run the programs as another user: " << res.startError;
+    ASSERT_EQ(res.startError, "") << r.program;
+    EXPECT_EQ(res.out.find("Error"), std::string::npos) << r.program << "\n" << res.out;
+    EXPECT_EQ(res.err, "") << r.program;
+  }
+
+  const std::string marker = data + "/tarvix.kvo";
+  ASSERT_EQ(chmod(marker.c_str(), 0), 0);
+  if (!user && access(marker.c_str(), R_OK) == 0)
+    GTEST_SKIP() << marker << " stays readable for this user";
+  for (const auto &r : requests) {
+    const ProgramResult res = run(r);
+    const std::string context = std::string(r.program) + " " + r.query +
+                                (r.args.empty() ? "" : r.args[0]);
+    ASSERT_EQ(res.startError, "") << context;
+    EXPECT_EQ(res.status, 0) << context;
+    EXPECT_NE(res.out.find(r.error), std::string::npos) << context << "\n" << res.out;
+    EXPECT_EQ(res.err, noDataFolderLine(r.program, data + "/", marker)) << context;
+  }
 }
 
 }  // namespace

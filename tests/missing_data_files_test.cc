@@ -302,6 +302,9 @@ TEST_F(MissingDataFilesInPrograms, ChangesFileAndMainFile) {
        line("quillet", "changes.kvo (missing)")},
       {{"quillet.wdl", {}, "postcode=CF10+1ZZ"}, kOpeningError,
        line("quillet.wdl", "changes.kvo (missing)")},
+      // A PostKey answers every failure as itself, but names the file.
+      {{"quillet", {"postkey=CF10 1ZZ1001"}, ""}, "Invalid PostKey",
+       line("quillet", "changes.kvo (missing)")},
       {{"skivvet", {"fastfind=CF10 1ZZ"}, ""}, "Postcode Not Found", ""},
       {{"parvel", {"postcode=CF10 1AY"}, ""}, "", ""},
   };
@@ -319,6 +322,37 @@ TEST_F(MissingDataFilesInPrograms, ChangesFileAndMainFile) {
     const ProgramResult res = run(r);
     EXPECT_EQ(answerError(r, res), kOpeningError) << r.program;
     EXPECT_EQ(res.err, noDataFolderLine(r.program, data() + "/")) << r.program;
+  }
+}
+
+// A PostKey request answers "Invalid PostKey" whatever the engine reported,
+// and names the files only when the dataset could not be opened.
+TEST_F(MissingDataFilesInPrograms, PostkeyRequests) {
+  const Request postkey{"quillet", {"postkey=CF10 1AY1004"}, ""},
+      postkeyCgi{"quillet.wdl", {}, "postkey=CF10+1AY1004"},
+      pastTheLast{"quillet", {"postkey=CF10 1AY1999"}, ""};
+  const std::string invalid = "Invalid PostKey";
+  const struct {
+    const char *removed;  // "" for the whole copy
+    Request request;
+    std::string error, err;
+  } rows[] = {
+      {"", postkey, "", ""},
+      {"", postkeyCgi, "", ""},
+      {"", pastTheLast, invalid, ""},
+      {"tarvixi.kvo", postkey, invalid, line("quillet", "tarvixi.kvo (missing)")},
+      {"tarvixi.kvo", postkeyCgi, invalid, line("quillet.wdl", "tarvixi.kvo (missing)")},
+      {"tarvixi.kvo", pastTheLast, invalid, line("quillet", "tarvixi.kvo (missing)")},
+  };
+  for (const auto &r : rows) {
+    if (r.removed[0]) std::remove((data() + "/" + r.removed).c_str());
+    const ProgramResult res = run(r.request);
+    const std::string context = std::string(r.request.program) + " " + r.request.query +
+                                (r.request.args.empty() ? "" : r.request.args[0]) + ", " +
+                                (r.removed[0] ? std::string(r.removed) + " removed" : "every file");
+    EXPECT_EQ(res.status, 0) << context;
+    EXPECT_EQ(answerError(r.request, res), r.error) << context << "\n" << res.out;
+    EXPECT_EQ(res.err, r.err) << context;
   }
 }
 

@@ -334,13 +334,19 @@ TEST_F(OracleQuery, UdprnFillsBothRecords) {
     const char *udprn;
     int rc;
     const char *postcode, *street, *number, *organisation;
+    const char *field;  // the address's udprn field; null: the text itself
   } cases[] = {
-      {"11000001", 1 * 256 + 1, "AB1 2AB", "High Street", "1", ""},
-      {"11000005", 2 * 256 + 2, "AB1 2AB", "Station Road", "12", ""},
-      {"11000006", 1 * 256 + 1, "AB1 2AD", "High Street", "5", "Acme Trading PLC"},
-      {"12000003", 1 * 256 + 2, "AB1 3AB", "Chorley New Road", "14", ""},
-      {"13000002", 1 * 256 + 2, "CD2 1AB", "Queen Street", "2", ""},
-      {"99999999", -2, nullptr, nullptr, nullptr, nullptr},
+      {"11000001", 1 * 256 + 1, "AB1 2AB", "High Street", "1", "", nullptr},
+      {"11000005", 2 * 256 + 2, "AB1 2AB", "Station Road", "12", "", nullptr},
+      {"11000006", 1 * 256 + 1, "AB1 2AD", "High Street", "5", "Acme Trading PLC", nullptr},
+      {"12000003", 1 * 256 + 2, "AB1 3AB", "Chorley New Road", "14", "", nullptr},
+      {"13000002", 1 * 256 + 2, "CD2 1AB", "Queen Street", "2", "", nullptr},
+      {"00130003", 1 * 256 + 3, "CD2 1AB", "Queen Street", "3", "", nullptr},
+      // Fewer than 8 digits are read as their value.
+      {"130003", 1 * 256 + 3, "CD2 1AB", "Queen Street", "3", "", "00130003"},
+      {"W130003", 1 * 256 + 3, "CD2 1AB", "Queen Street", "3", "", "00130003"},
+      {"13000 3", -2, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {"99999999", -2, nullptr, nullptr, nullptr, nullptr, nullptr},
   };
   auto lookup = lib_.fn<DoLookupUdprnFn>("DoLookupUdprn");
   for (const auto &c : cases) {
@@ -354,6 +360,6 @@ TEST_F(OracleQuery, UdprnFillsBothRecords) {
     ASSERT_EQ(addr.size(), 10u);
     EXPECT_EQ(addr[1], c.organisation) << c.udprn;
     EXPECT_EQ(addr[3], c.number) << c.udprn;
-    EXPECT_EQ(addr[8], c.udprn) << c.udprn;
+    EXPECT_EQ(addr[8], c.field ? c.field : c.udprn) << c.udprn;
   }
 }

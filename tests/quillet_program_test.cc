@@ -321,10 +321,28 @@ TEST_F(QuilletData, Postkey) {
           // The property plays no part on this road.
           {{"postkey=AB1 2AB1001", "property=mill"},
            {{"Street", "1 High Street"}, {"Property", ""}}},
-          // A later postcode replaces the PostKey's postcode but keeps its
-          // indexes; an earlier one is replaced by the PostKey's.
-          {{"postkey=AB1 3AA1001", "postcode=AB1 2AB"}, {{"Street", "1 High Street"}}},
-          {{"postcode=AB1 3AA", "postkey=AB1 2AB2002"}, {{"Street", "12 Mill Lane, Station Road"}}},
+          // A PostKey names its address whole: a postcode given with it,
+          // after or before, changes nothing, even one with fewer
+          // localities or addresses than the PostKey's numbers.
+          {{"postkey=AB1 3AA1001", "postcode=AB1 2AB"},
+           {{"Street", "7 Chorley New Road"}, {"Postcode", "AB1 3AA"}}},
+          {{"postcode=AB1 2AB", "postkey=AB1 3AA1001"},
+           {{"Street", "7 Chorley New Road"}, {"Postcode", "AB1 3AA"}}},
+          {{"postkey=AB1 2AB2002", "postcode=AB1 3AA"},
+           {{"Street", "12 Mill Lane, Station Road"}, {"Postcode", "AB1 2AB"}}},
+          {{"postcode=AB1 3AA", "postkey=AB1 2AB2002"},
+           {{"Street", "12 Mill Lane, Station Road"}, {"Postcode", "AB1 2AB"}}},
+          {{"postkey=AB1 2AB1003", "postcode=AB1 3AA", "property=7"},
+           {{"Property", "The Old Mill"}, {"Postcode", "AB1 2AB"}}},
+          // A postcode given with a PostKey that fails answers nothing either.
+          {{"postkey=AB1 2AB1009", "postcode=AB1 3AA"}, {{"Error", "Invalid PostKey"}}},
+          // A refused PostKey leaves the postcode to answer.
+          {{"postkey=AB12AB01", "postcode=AB1 3AA", "property=7"},
+           {{"Street", "7 Chorley New Road"}, {"Postcode", "AB1 3AA"}},
+           "Postkey parameter 'AB12AB01' is not a valid postkey\n"},
+          {{"postcode=AB1 3AA", "postkey=AB1", "property=7"},
+           {{"Street", "7 Chorley New Road"}, {"Postcode", "AB1 3AA"}},
+           "Postkey parameter 'AB1' is not a valid postkey\n"},
       },
       folder());
 }
@@ -345,10 +363,6 @@ TEST_F(QuilletData, ErrorAnswers) {
       {{"postkey=AB1 2AD1002"}, "Error=Invalid PostKey\n"},
       {{"postkey=AB1 9ZZ1001"}, "Error=Invalid PostKey\n"},
       {{"postkey=ZZZZZ1001"}, "Error=Invalid PostKey\n"},
-      // A later postcode with fewer localities or addresses than the
-      // PostKey's indexes: invalid PostKey, not that postcode's data.
-      {{"postkey=AB1 2AB2002", "postcode=AB1 3AA"}, "Error=Invalid PostKey\n"},
-      {{"postkey=AB1 2AB1003", "postcode=AB1 3AA"}, "Error=Invalid PostKey\n"},
   };
   for (const Row &r : rows) {
     ProgramResult res = quillet(r.args, folder());
@@ -374,6 +388,10 @@ TEST_F(QuilletData, Udprn) {
           {{"udprn=20000003"}, {{"Postcode", "AB1 3AB"}, {"UDPRN", "20000003"}}},
           // Only the first 8 digits count.
           {{"udprn=003796681234"}, address12},
+          // Fewer digits are read as their value, without the leading zeros.
+          {{"udprn=379668"}, address12},
+          {{"udprn=0379668"}, address12},
+          {{"udprn=W379668"}, address12},
           // 'W' asks for the Welsh-language data (here there is none, so
           // the standard data answers); the 8 digits stay whole.
           {{"udprn=W00379668"}, address12},
@@ -401,6 +419,11 @@ TEST_F(QuilletData, Udprn) {
       // An empty udprn parameter is still given, and still goes first.
       {{"udprn=", "postcode=AB1 2AB"}, "Error=Postcode Not Found\n"},
       {{"udprn=W0037966", "postcode=AB1 2AB"}, "Error=Postcode Not Found\n"},
+      // Only digits make a UDPRN; none is 0.
+      {{"udprn= 379668"}, "Error=Postcode Not Found\n"},
+      {{"udprn=379668 "}, "Error=Postcode Not Found\n"},
+      {{"udprn=+379668"}, "Error=Postcode Not Found\n"},
+      {{"udprn=0"}, "Error=Postcode Not Found\n"},
   };
   for (const Row &r : rows) EXPECT_EQ(quillet(r.args, folder()).out, r.out) << joined(r.args);
 }
@@ -426,6 +449,21 @@ TEST_F(QuilletData, CgiBuildAnswersWithXml) {
       {{"REQUEST_METHOD=GET", "QUERY_STRING=postkey=AB1+2AB1009"},
        "",
        "<Postcode>Error: Invalid PostKey</Postcode>"},
+      // A postcode given with a PostKey, after or before it, changes nothing.
+      {{"REQUEST_METHOD=GET", "QUERY_STRING=postkey=AB1+3AA1001&postcode=AB1+2AB"},
+       "",
+       "<Street>7 Chorley New Road</Street><Locality></Locality><Town>Bolton</Town><County>"
+       "</County><Postcode>AB1 3AA</Postcode>"},
+      {{"REQUEST_METHOD=GET", "QUERY_STRING=postcode=AB1+3AA&postkey=AB1+2AB2002"},
+       "",
+       "<Street>12 Mill Lane, Station Road</Street>"},
+      {{"REQUEST_METHOD=POST", "CONTENT_LENGTH=47"},
+       "postcode=AB1+3AA&postkey=AB1+2AB2002&property=7",
+       "<Street>12 Mill Lane, Station Road</Street>"},
+      // A refused PostKey leaves the postcode to answer.
+      {{"REQUEST_METHOD=GET", "QUERY_STRING=postkey=AB1+2AB&postcode=AB1+3AA&property=7"},
+       "",
+       "<Street>7 Chorley New Road</Street>"},
   };
   for (const Row &r : rows) {
     ProgramResult res =

@@ -55,6 +55,11 @@ TEST_F(SearchFreeText, Lines) {
       // An unknown UDPRN leaves no candidate; the field stays, as a house
       // number.
       {"29999999", 8, {}, kBlankHead},
+      // Only a field of 8 digits is a UDPRN, leading zeros and all: without
+      // them it is a dialling code (with its leading 0) or a house number.
+      {"00300009", 1, {"BT4 6AA/1:1"}, kBlankHead},
+      {"0300009", 8, {}, kBlankHead},
+      {"300009", 8, {}, kBlankHead},
       {"OXFORD, NOSUCHWORD", -2, {}, kBlankHead},
       {"DX 12345, OXFORD", -2, {}, kBlankHead},
       {"", 8,

@@ -171,15 +171,38 @@ const LookupCase kLookups[] = {
     {"00070003", 1 * 256 + 1, "CD2 1AB", "1"},   // after a miss in sector 0
     {"50001393", 1 * 256 + 200, "CD2 1AB", "200"},
     {"000012345", 1 * 256 + 1, "AB1 2AB", "1"},  // the first 8 characters count
+    {"00001234X", 1 * 256 + 1, "AB1 2AB", "1"},
+    // Fewer than 8 digits are read as their value, as if led by zeros.
+    {"1234", 1 * 256 + 1, "AB1 2AB", "1"},
+    {"0001234", 1 * 256 + 1, "AB1 2AB", "1"},
+    {"70009", 2 * 256 + 3, "AB1 2AB", "14"},
+    {"200001", 1 * 256 + 2, "AB1 3AB", "14"},
+    {"1234567", -2, nullptr, nullptr},            // 01234567: no address has it
     {"00070004", -2, nullptr, nullptr},           // high part chained, UDPRN in no sector
     {"98765432", -2, nullptr, nullptr},           // high part not in the directory
-    {"1234567", -2, nullptr, nullptr},            // too short
+    // Any other character among the first 8 (or in a shorter text) is refused.
     {"0000123X", -2, nullptr, nullptr},
     {" 0001234", -2, nullptr, nullptr},
+    {" 1234", -2, nullptr, nullptr},
+    {"1234 ", -2, nullptr, nullptr},
+    {"123a", -2, nullptr, nullptr},
+    {"+1234", -2, nullptr, nullptr},
+    {"-1234", -2, nullptr, nullptr},
+    {"12.34", -2, nullptr, nullptr},
     {"", -2, nullptr, nullptr},
-    {"00000000", -2, nullptr, nullptr},           // no address has UDPRN 0
+    {" ", -2, nullptr, nullptr},
+    // No address has UDPRN 0, however it is written.
+    {"00000000", -2, nullptr, nullptr},
+    {"0000000", -2, nullptr, nullptr},
+    {"0", -2, nullptr, nullptr},
     {"X00001234", -2, nullptr, nullptr},
 };
+
+// The 8-digit form of a lookup text: its first 8 characters, or a shorter
+// text led by zeros.
+std::string eightDigits(const std::string &text) {
+  return text.size() >= 8 ? text.substr(0, 8) : std::string(8 - text.size(), '0') + text;
+}
 
 void expectLookups(const std::string &what) {
   for (const LookupCase &c : kLookups) {
@@ -188,7 +211,7 @@ void expectLookups(const std::string &what) {
     if (c.rc < 0 || a.rc != c.rc) continue;
     EXPECT_EQ(fieldOf(a.loc, LOC_POSTCODE_OFF, 8), pad(c.postcode, 8)) << what << ", " << c.text;
     EXPECT_EQ(fieldOf(a.addr, ADDR_NUMBER_OFF, 4), pad(c.number, 4)) << what << ", " << c.text;
-    EXPECT_EQ(fieldOf(a.addr, ADDR_UDPRN_OFF, 8), std::string(c.text, 8)) << what << ", " << c.text;
+    EXPECT_EQ(fieldOf(a.addr, ADDR_UDPRN_OFF, 8), eightDigits(c.text)) << what << ", " << c.text;
   }
 }
 
@@ -282,7 +305,8 @@ TEST_F(UdprnLookup, WelshPrefixLooksInTheCompanion) {
   const struct {
     const char *text;
     const char *town;
-  } cases[] = {{"W00070009", "Caerdydd"}, {"w00070009", "Caerdydd"}, {"00070009", "Aberdeen"}};
+  } cases[] = {{"W00070009", "Caerdydd"}, {"w00070009", "Caerdydd"}, {"00070009", "Aberdeen"},
+               {"W70009", "Caerdydd"},    {"w0070009", "Caerdydd"},  {"70009", "Aberdeen"}};
   for (const auto &c : cases) {
     Answer a = lookupUdprn(c.text);
     EXPECT_EQ(a.rc, 515) << c.text;
@@ -291,6 +315,9 @@ TEST_F(UdprnLookup, WelshPrefixLooksInTheCompanion) {
   }
   EXPECT_EQ(lookupUdprn("W00070004").rc, -2);
   EXPECT_EQ(lookupUdprn("W").rc, -2);
+  EXPECT_EQ(lookupUdprn("W 70009").rc, -2);
+  EXPECT_EQ(lookupUdprn("WW70009").rc, -2);
+  EXPECT_EQ(lookupUdprn("W0").rc, -2);
 }
 
 TEST_F(UdprnLookup, WelshLookupLeavesTheStandardContextAlone) {

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
-std::string noDataFolderLine(const std::string &program, const std::string &datadir) {
+std::string noDataFolderLine(const std::string &program, const std::string &datadir,
+                             const std::string &unreadable) {
   std::string tried;
   if (!datadir.empty()) tried = datadir + (datadir.back() == '/' ? "" : "/") + ", ";
-  return program + ": no data folder found: set TARVIX_DATADIR to the folder holding tarvix.kvo " +
-         "(tried: " + tried +
+  const std::string why =
+      unreadable.empty() ? "" : unreadable + " cannot be read (Permission denied); ";
+  return program + ": no data folder found: " + why +
+         "set TARVIX_DATADIR to the folder holding tarvix.kvo (tried: " + tried +
          "/opt/tarvix/data/, /usr/local/tarvix/data/, /usr/tarvix/data/, ../data/, the working " +
          "directory)\n";
 }

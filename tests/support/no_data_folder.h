@@ -7,8 +7,11 @@
 #include <string>
 
 // program: the executable's file name ("parvel", "dremmer.wdl");
-// datadir: the value of TARVIX_DATADIR, "" when unset or empty.
-std::string noDataFolderLine(const std::string &program, const std::string &datadir);
+// datadir: the value of TARVIX_DATADIR, "" when unset or empty;
+// unreadable: a tarvix.kvo that is there but that the program's user has
+// no permission to read, "" when none is.
+std::string noDataFolderLine(const std::string &program, const std::string &datadir,
+                             const std::string &unreadable = "");
 
 // The standard data folder ("/opt/tarvix/data/", ...) that holds a
 // tarvix.kvo on this machine, where a program would find a dataset without

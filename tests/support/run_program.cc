@@ -1,11 +1,14 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -50,45 +53,92 @@ namespace {
 
 ProgramResult run(bool throughEmulator, const std::string &path,
                   const std::vector<std::string> &args, const std::vector<std::string> &env,
-                  const std::string &input, const std::string &workDir) {
+                  const std::string &input, const std::string &workDir, const RunAs *user) {
+  namespace fs = std::filesystem;
   ProgramResult result;
-  std::string base = (std::filesystem::temp_directory_path() / "tvxrunXXXXXX").string();
-  if (!mkdtemp(base.data())) return result;
+  std::string base = (fs::temp_directory_path() / "tvxrunXXXXXX").string();
+  if (!mkdtemp(base.data())) {
+    result.startError = "mkdtemp failed";
+    return result;
+  }
   std::string inPath = base + "/in", outPath = base + "/out", errPath = base + "/err";
   if (std::FILE *f = std::fopen(inPath.c_str(), "wb")) {
     std::fwrite(input.data(), 1, input.size(), f);
     std::fclose(f);
   }
+  std::string program = path;
+  if (user) {
+    // The user reaches the copy through the folder (no listing needed);
+    // the standard streams are opened before the switch.
+    program = base + "/" + fs::path(path).filename().string();
+    std::error_code ec;
+    fs::copy_file(path, program, ec);
+    if (ec || chmod(base.c_str(), 0711) != 0 || chmod(program.c_str(), 0755) != 0) {
+      result.startError = "cannot copy " + path + ": " + ec.message();
+      fs::remove_all(base, ec);
+      return result;
+    }
+  }
   std::vector<char *> argv, envp;
   std::vector<std::string> argStore;
   if (throughEmulator) argStore = emulatorWords();
-  const std::string executable = argStore.empty() ? path : argStore[0];
-  argStore.push_back(path);
+  const std::string executable = argStore.empty() ? program : argStore[0];
+  argStore.push_back(program);
   argStore.insert(argStore.end(), args.begin(), args.end());
   for (auto &a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envStore = env;
   for (auto &e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
+
+  // A step of the child that fails before the program starts sends its
+  // number and errno through a pipe that closes when the program starts.
+  enum Step { kChdir = 1, kUser, kExec };
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result.startError = "pipe failed";
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return result;
+  }
   pid_t pid = fork();
   if (pid == 0) {
+    close(report[0]);
+    auto fail = [&report](int step, int code) {
+      const int failure[2] = {step, errno};
+      if (write(report[1], failure, sizeof failure) < 0) {
+      }
+      _exit(code);
+    };
     int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0))
+      fail(kUser, 125);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) fail(kChdir, 126);
     execve(executable.c_str(), argv.data(), envp.data());
-    _exit(127);
+    fail(kExec, 127);
   }
+  close(report[1]);
+  int failure[2] = {0, 0};
+  if (pid > 0 && read(report[0], failure, sizeof failure) == static_cast<ssize_t>(sizeof failure)) {
+    const std::string what = failure[0] == kChdir   ? "chdir " + workDir
+                             : failure[0] == kUser ? "change to uid " + std::to_string(user->uid)
+                                                   : "exec " + executable;
+    result.startError = what + ": " + std::strerror(failure[1]);
+  }
+  close(report[0]);
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
+  if (pid < 0) result.startError = "fork failed";
   result.out = slurp(outPath);
   result.err = slurp(errPath);
   std::error_code ec;
-  std::filesystem::remove_all(base, ec);
+  fs::remove_all(base, ec);
   return result;
 }
 
@@ -96,12 +146,12 @@ ProgramResult run(bool throughEmulator, const std::string &path,
 
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
                          const std::vector<std::string> &env, const std::string &input,
-                         const std::string &workDir) {
-  return run(inBuildTree(path), path, args, env, input, workDir);
+                         const std::string &workDir, const RunAs *user) {
+  return run(inBuildTree(path), path, args, env, input, workDir, user);
 }
 
 ProgramResult runTargetProgram(const std::string &path, const std::vector<std::string> &args,
                                const std::vector<std::string> &env, const std::string &input,
                                const std::string &workDir) {
-  return run(true, path, args, env, input, workDir);
+  return run(true, path, args, env, input, workDir, nullptr);
 }

@@ -3,21 +3,36 @@
 #ifndef TVX_TEST_RUN_PROGRAM_H
 #define TVX_TEST_RUN_PROGRAM_H
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 struct ProgramResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out, err;
+  // "" when the program was started; else the step that failed before it
+  // (changing the working directory, the user, starting it) and why.
+  std::string startError;
+};
+
+// Another user for the child than the caller's: its user and group ids,
+// with no supplementary groups.  Only root can switch to it.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
 };
 
 // path: the executable; args: its arguments (without the program name);
 // env: the whole environment ("NAME=value"); input: standard input;
-// workDir: the child's working directory (empty: the caller's).  A
+// workDir: the child's working directory (empty: the caller's), entered
+// as the user the child runs as; user: that user (null: the caller's).  A
 // program of this build tree runs through the build's emulator, if any.
+// Run as another user, the program is a copy under its own file name in a
+// folder that user can reach, since the build tree may not be.
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
                          const std::vector<std::string> &env, const std::string &input = "",
-                         const std::string &workDir = "");
+                         const std::string &workDir = "", const RunAs *user = nullptr);
 // runProgram for a program built for this build's target that lies outside
 // the build tree (an installed copy): it too runs through the build's
 // emulator, if any.

@@ -21,7 +21,8 @@
 // The Oxford postcodes carry the Welsh-language town RHYDYCHEN, so the
 // dataset has a Welsh-language companion.
 // Changes: OX1 9ZZ is now OX1 1AB.  UDPRNs: 100000nn (Aberdeen),
-// 200000nn (Oxford), 300000nn (Cambridge, Belfast).
+// 200000nn (Oxford), 300000nn (Cambridge), 00300009 (Belfast: one with
+// leading zeros).
 #ifndef TVX_TEST_SEARCH_SAMPLE_H
 #define TVX_TEST_SEARCH_SAMPLE_H
 
