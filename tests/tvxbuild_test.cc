@@ -118,19 +118,12 @@ TEST(Tvxbuild, SummaryAndSourceMessages) {
   }
 }
 
-// tvxbuild run as the unprivileged user "nobody" (root reads every file),
-// through setpriv; status -1 when that cannot be done here.
+// tvxbuild run as the unprivileged user "nobody" (root reads every file).
 ProgramResult runAsNobody(const std::vector<std::string> &args) {
-  const char *setpriv = "/usr/bin/setpriv";
   const passwd *nobody = getpwnam("nobody");
-  if (access(setpriv, X_OK) != 0 || !nobody) return ProgramResult();
-  std::vector<std::string> words = {"--reuid=" + std::to_string(nobody->pw_uid),
-                                    "--regid=" + std::to_string(nobody->pw_gid),
-                                    "--clear-groups"};
-  for (const std::string &w : emulatorWords()) words.push_back(w);
-  words.push_back(kProgram);
-  words.insert(words.end(), args.begin(), args.end());
-  return runProgram(setpriv, words, {});
+  if (!nobody) return ProgramResult();
+  const RunAs user{nobody->pw_uid, nobody->pw_gid};
+  return runProgram(kProgram, args, {}, "", "", &user);
 }
 
 // A source that cannot be read is refused with the system's reason, and
