@@ -1,12 +1,15 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -46,9 +49,15 @@ bool inBuildTree(const std::string &path) {
   return path.compare(0, tree.size(), tree) == 0;
 }
 
-ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
-                         const std::vector<std::string> &env, const std::string &input,
-                         const std::string &workDir) {
+namespace {
+
+// Runs path as runProgram describes, its standard error on errFd when that
+// is not -1 (else collected in result.err); whileRunning is called in the
+// parent once the child has started (or failed to), before the wait for it.
+ProgramResult runChild(const std::string &path, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env, const std::string &input,
+                       const std::string &workDir, int errFd,
+                       const std::function<void(ProgramResult *)> &whileRunning) {
   ProgramResult result;
   std::string base = (std::filesystem::temp_directory_path() / "tvxrunXXXXXX").string();
   if (!mkdtemp(base.data())) return result;
@@ -72,7 +81,7 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
   if (pid == 0) {
     int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errFd != -1 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -80,12 +89,55 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
     execve(executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  whileRunning(&result);
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  if (errFd == -1) result.err = slurp(errPath);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
+  return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env, const std::string &input,
+                         const std::string &workDir) {
+  return runChild(path, args, env, input, workDir, -1, [](ProgramResult *) {});
+}
+
+ProgramResult runProgramErrorWrites(const std::string &path, const std::vector<std::string> &args,
+                                    const std::vector<std::string> &env, const std::string &input,
+                                    const std::string &workDir) {
+  // Both ends close on exec: the child keeps only its standard error, so
+  // the reading end meets its end when the child (and whatever it started
+  // with that standard error) has ended.
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return ProgramResult();
+  ProgramResult result =
+      runChild(path, args, env, input, workDir, ends[1], [&ends](ProgramResult *r) {
+        close(ends[1]);
+        ends[1] = -1;
+        // The messages are read while the child runs, so that it never
+        // waits on a full socket.
+        for (;;) {
+          // The next message's length, which MSG_TRUNC gives whole.
+          char first;
+          const ssize_t length = recv(ends[0], &first, 1, MSG_PEEK | MSG_TRUNC);
+          if (length < 0 && errno == EINTR) continue;
+          if (length <= 0) break;
+          std::string message(static_cast<size_t>(length), '\0');
+          const ssize_t n = recv(ends[0], &message[0], message.size(), 0);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) break;
+          message.resize(static_cast<size_t>(n));
+          r->err += message;
+          r->errWrites.push_back(message);
+        }
+      });
+  if (ends[1] != -1) close(ends[1]);  // the child was never started
+  close(ends[0]);
   return result;
 }

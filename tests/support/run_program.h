@@ -9,6 +9,8 @@
 struct ProgramResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out, err;
+  // runProgramErrorWrites only: each write(2) on standard error, in order.
+  std::vector<std::string> errWrites;
 };
 
 // path: the executable; args: its arguments (without the program name);
@@ -18,6 +20,15 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string &path, const std::vector<std::string> &args,
                          const std::vector<std::string> &env, const std::string &input = "",
                          const std::string &workDir = "");
+
+// As runProgram, with standard error one end of a socket pair of type
+// SOCK_SEQPACKET, which keeps each write(2) of the program a message of its
+// own: errWrites receives the messages, err all of them together.  (A
+// write of no bytes would read as the end of standard error.)
+ProgramResult runProgramErrorWrites(const std::string &path, const std::vector<std::string> &args,
+                                    const std::vector<std::string> &env,
+                                    const std::string &input = "",
+                                    const std::string &workDir = "");
 
 // The XML document a CGI build wrote after its content header
 // ("Content-Type: text/xml" and an empty line); "" when the header is missing.
