@@ -1,12 +1,18 @@
 // The CGI builds under real web servers on 127.0.0.1, fetched with curl:
 // lighttpd, which reads a request's whole body before it starts the
-// program, and Apache (mod_cgid), which streams the body into the program
-// while it runs.  Every answer must be a well-formed XML document that
-// reaches the client whole.
+// program, and Apache, under the event MPM with mod_cgid and under the
+// prefork MPM with mod_cgi, which stream the body into the program while
+// it runs.  Every answer must be a well-formed XML document that reaches
+// the client whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstddef>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "run_program.h"
 #include "sample_copy.h"
@@ -133,9 +139,66 @@ TEST_P(CgiServer, LongBodiesGetAWholeAnswer) {
   EXPECT_FALSE(contains(log, "Broken pipe")) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, CgiServer, testing::Values(Kind::lighttpd, Kind::apache),
+INSTANTIATE_TEST_SUITE_P(Servers, CgiServer,
+                         testing::Values(Kind::lighttpd, Kind::apache, Kind::apachePrefork),
                          [](const testing::TestParamInfo<Kind> &info) {
                            return std::string(WebServer::name(info.param));
                          });
+
+// The texts of the entries in which mod_cgi logged the programs' standard
+// error ("[date] [cgi:error] [pid ...] [client ...] AH01215: stderr from
+// <program>: <text>"), but for the first `skip` of them.
+std::vector<std::string> stderrEntries(const std::string &log, size_t skip) {
+  static const std::string kLead = "AH01215: stderr from ";
+  std::vector<std::string> texts;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t lead = line.find(kLead);
+    if (lead == std::string::npos) continue;
+    const size_t program = line.find(".wdl:", lead + kLead.size());
+    if (program == std::string::npos) continue;
+    size_t text = program + 5;
+    if (text < line.size() && line[text] == ' ') text++;
+    texts.push_back(line.substr(text));
+  }
+  if (skip >= texts.size()) return {};
+  return std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(skip), texts.end());
+}
+
+// mod_cgi logs whatever one read of a program's standard error brings as
+// an entry of the error log: a line the program wrote in pieces would be
+// logged over several entries, as many as reads found it unfinished.  The
+// server runs on one CPU, where the first piece wakes it while the program
+// is still writing (more often than not), and the request is sent several
+// times: the complaint must be one entry, whole, for each.
+TEST(CgiServerPrefork, AComplaintIsOneLogEntry) {
+  if (!WebServer::available(Kind::apachePrefork))
+    GTEST_SKIP() << "apache2 (with its prefork MPM and mod_cgi) or curl is not installed";
+  ReadableSample sample;
+  WebServer server({programPath("parvel.wdl")}, {"TARVIX_DATADIR=" + sample.folder()},
+                   Kind::apachePrefork, true);
+  ASSERT_TRUE(server.running()) << server.errorLog();
+  const std::string complaint = "Unknown parameter 'colour' has value 'blue'";
+  for (int request = 1; request <= 10; request++) {
+    const size_t before = stderrEntries(server.errorLog(), 0).size();
+    int status = 0;
+    const std::string body = server.get("/parvel.wdl?postcode=CF10%201AY&colour=blue", &status);
+    EXPECT_EQ(status, 200) << request;
+    EXPECT_TRUE(contains(body, "<PostKey>CF10 1AY1001</PostKey>")) << request << "\n" << body;
+    // The log may be written after the answer has gone: wait (a bounded
+    // time) for this request's entries to hold the whole complaint, in
+    // however many pieces it came.
+    std::vector<std::string> entries;
+    for (int wait = 0; wait < 200; wait++) {
+      entries = stderrEntries(server.errorLog(), before);
+      size_t logged = 0;
+      for (const std::string &e : entries) logged += e.size();
+      if (logged >= complaint.size()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{complaint})
+        << "request " << request << "\n" << server.errorLog();
+  }
+}
 
 }  // namespace

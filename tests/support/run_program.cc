@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -51,9 +54,16 @@ bool inBuildTree(const std::string &path) {
 
 namespace {
 
+// Runs path as runProgram describes (through the build's emulator when
+// throughEmulator holds), its standard error on errFd when that is not -1
+// (else collected in result.err); whileRunning, when given, is called in
+// the parent once the child has started (or failed to), before the wait
+// for it.
 ProgramResult run(bool throughEmulator, const std::string &path,
                   const std::vector<std::string> &args, const std::vector<std::string> &env,
-                  const std::string &input, const std::string &workDir, const RunAs *user) {
+                  const std::string &input, const std::string &workDir, const RunAs *user,
+                  int errFd = -1,
+                  const std::function<void(ProgramResult *)> &whileRunning = nullptr) {
   namespace fs = std::filesystem;
   ProgramResult result;
   std::string base = (fs::temp_directory_path() / "tvxrunXXXXXX").string();
@@ -112,7 +122,7 @@ ProgramResult run(bool throughEmulator, const std::string &path,
     };
     int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = errFd != -1 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -131,12 +141,13 @@ ProgramResult run(bool throughEmulator, const std::string &path,
     result.startError = what + ": " + std::strerror(failure[1]);
   }
   close(report[0]);
+  if (whileRunning) whileRunning(&result);
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   if (pid < 0) result.startError = "fork failed";
   result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  if (errFd == -1) result.err = slurp(errPath);
   std::error_code ec;
   fs::remove_all(base, ec);
   return result;
@@ -154,4 +165,39 @@ ProgramResult runTargetProgram(const std::string &path, const std::vector<std::s
                                const std::vector<std::string> &env, const std::string &input,
                                const std::string &workDir) {
   return run(true, path, args, env, input, workDir, nullptr);
+}
+
+ProgramResult runProgramErrorWrites(const std::string &path, const std::vector<std::string> &args,
+                                    const std::vector<std::string> &env, const std::string &input,
+                                    const std::string &workDir) {
+  // Both ends close on exec: the child keeps only its standard error, so
+  // the reading end meets its end when the child (and whatever it started
+  // with that standard error) has ended.
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return ProgramResult();
+  // The messages are read while the child runs, so that it never waits on
+  // a full socket.
+  auto readMessages = [&ends](ProgramResult *r) {
+    close(ends[1]);
+    ends[1] = -1;
+    for (;;) {
+      // The next message's length, which MSG_TRUNC gives whole.
+      char first;
+      const ssize_t length = recv(ends[0], &first, 1, MSG_PEEK | MSG_TRUNC);
+      if (length < 0 && errno == EINTR) continue;
+      if (length <= 0) break;
+      std::string message(static_cast<size_t>(length), '\0');
+      const ssize_t n = recv(ends[0], &message[0], message.size(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      message.resize(static_cast<size_t>(n));
+      r->err += message;
+      r->errWrites.push_back(message);
+    }
+  };
+  ProgramResult result = run(inBuildTree(path), path, args, env, input, workDir, nullptr,
+                             ends[1], readMessages);
+  if (ends[1] != -1) close(ends[1]);  // the child was never started
+  close(ends[0]);
+  return result;
 }

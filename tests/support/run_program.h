@@ -14,6 +14,8 @@ struct ProgramResult {
   // "" when the program was started; else the step that failed before it
   // (changing the working directory, the user, starting it) and why.
   std::string startError;
+  // runProgramErrorWrites only: each write(2) on standard error, in order.
+  std::vector<std::string> errWrites;
 };
 
 // Another user for the child than the caller's: its user and group ids,
@@ -39,6 +41,15 @@ ProgramResult runProgram(const std::string &path, const std::vector<std::string>
 ProgramResult runTargetProgram(const std::string &path, const std::vector<std::string> &args,
                                const std::vector<std::string> &env, const std::string &input = "",
                                const std::string &workDir = "");
+
+// As runProgram, with standard error one end of a socket pair of type
+// SOCK_SEQPACKET, which keeps each write(2) of the program a message of its
+// own: errWrites receives the messages, err all of them together.  (A
+// write of no bytes would read as the end of standard error.)
+ProgramResult runProgramErrorWrites(const std::string &path, const std::vector<std::string> &args,
+                                    const std::vector<std::string> &env,
+                                    const std::string &input = "",
+                                    const std::string &workDir = "");
 
 // The XML document a CGI build wrote after its content header
 // ("Content-Type: text/xml" and an empty line); "" when the header is missing.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,21 +67,47 @@ std::string emulatorExec() {
   return line;
 }
 
+// The modules Apache of kind loads: its MPM and CGI module first.
+std::vector<const char *> apacheModules(WebServer::Kind kind) {
+  std::vector<const char *> modules;
+  if (kind == WebServer::Kind::apachePrefork)
+    modules = {"mpm_prefork", "cgi"};
+  else
+    modules = {"mpm_event", "cgid"};
+  for (const char *module : {"authz_core", "alias", "mime", "env"}) modules.push_back(module);
+  return modules;
+}
+
 }  // namespace
 
 bool WebServer::available(Kind kind) {
-  const char *server = kind == Kind::apache ? kApache : kLighttpd;
-  return access(server, X_OK) == 0 && access(kCurl, X_OK) == 0;
+  if (access(kCurl, X_OK) != 0) return false;
+  if (kind == Kind::lighttpd) return access(kLighttpd, X_OK) == 0;
+  if (access(kApache, X_OK) != 0) return false;
+  for (const char *module : apacheModules(kind))
+    if (access((std::string(kApacheModules) + "/mod_" + module + ".so").c_str(), R_OK) != 0)
+      return false;
+  return true;
 }
 
-const char *WebServer::name(Kind kind) { return kind == Kind::apache ? "apache" : "lighttpd"; }
+const char *WebServer::name(Kind kind) {
+  switch (kind) {
+    case Kind::lighttpd:
+      return "lighttpd";
+    case Kind::apache:
+      return "apache";
+    case Kind::apachePrefork:
+      return "apache_prefork";
+  }
+  return "";
+}
 
 WebServer::WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env,
-                     Kind kind) {
+                     Kind kind, bool oneCpu) {
   if (!available(kind)) return;
   port_ = freePort();
-  const bool configured =
-      kind == Kind::apache ? configureApache(programs, env) : configureLighttpd(programs, env);
+  const bool configured = kind == Kind::lighttpd ? configureLighttpd(programs, env)
+                                                 : configureApache(programs, env, kind);
   if (!configured || port_ == 0) return;
   std::vector<char *> argv;
   for (std::string &w : command_) argv.push_back(w.data());
@@ -89,6 +116,16 @@ WebServer::WebServer(const std::vector<std::string> &programs, const std::vector
   if (pid_ == 0) {
     // A group of its own, so that whatever the server starts goes with it.
     setpgid(0, 0);
+    cpu_set_t cpus;
+    if (oneCpu && sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+      for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &cpus)) {
+          CPU_ZERO(&cpus);
+          CPU_SET(cpu, &cpus);
+          sched_setaffinity(0, sizeof cpus, &cpus);
+          break;
+        }
+    }
     std::freopen(dir_.file("server.out").c_str(), "w", stdout);
     std::freopen(dir_.file("server.err").c_str(), "w", stderr);
     execv(argv[0], argv.data());
@@ -144,13 +181,14 @@ bool WebServer::configureLighttpd(const std::vector<std::string> &programs,
 }
 
 // Apache as a user sets it up from README.md: mod_cgid (what Debian's
-// `a2enmod cgi` picks under the event MPM), and for the programs' folder
+// `a2enmod cgi` picks under the event MPM) or, under the prefork MPM,
+// mod_cgi, and for the programs' folder
 // `Options +ExecCGI`, `AddHandler cgi-script .wdl` and `SetEnv
 // TARVIX_DATADIR ...`; the folder lies outside the document root, so it
 // is mapped in with Alias and let through with `Require all granted`, the
 // rest of the file system being denied as in Debian's own configuration.
 bool WebServer::configureApache(const std::vector<std::string> &programs,
-                                const std::vector<std::string> &env) {
+                                const std::vector<std::string> &env, Kind kind) {
   // Apache's children (and the programs they start) must reach everything
   // here, also when they run as another user than the test.
   if (chmod(dir_.path().c_str(), 0755) != 0) return false;
@@ -181,7 +219,7 @@ bool WebServer::configureApache(const std::vector<std::string> &programs,
        << "PidFile " << quoted(dir_.file("apache2.pid")) << "\n"
        << "DefaultRuntimeDir " << quoted(dir_.path()) << "\n"
        << "ErrorLog " << quoted(dir_.file("error.log")) << "\n";
-  for (const char *module : {"mpm_event", "authz_core", "alias", "mime", "env", "cgid"})
+  for (const char *module : apacheModules(kind))
     conf << "LoadModule " << module << "_module " << kApacheModules << "/mod_" << module
          << ".so\n";
   // Started as root, Apache runs its children as another user.
@@ -191,8 +229,9 @@ bool WebServer::configureApache(const std::vector<std::string> &programs,
     if (!user) return false;
     conf << "User #" << user->pw_uid << "\nGroup #" << user->pw_gid << "\n";
   }
-  conf << "ScriptSock " << quoted(dir_.file("cgisock")) << "\n"
-       << "TypesConfig /dev/null\n"
+  // mod_cgid's daemon listens on a socket of its own.
+  if (kind == Kind::apache) conf << "ScriptSock " << quoted(dir_.file("cgisock")) << "\n";
+  conf << "TypesConfig /dev/null\n"
        << "DocumentRoot " << quoted(www) << "\n"
        << "<Directory />\n    AllowOverride None\n    Require all denied\n</Directory>\n"
        << "Alias /tarvix/ " << quoted(cgi + "/") << "\n"

@@ -1,7 +1,8 @@
-// A real web server for tests of the CGI builds: lighttpd or Apache
-// (Debian's apache2 with mod_cgid), started on 127.0.0.1 on a free port with
-// the given programs as CGI programs, stopped when the object goes.
-// Requests go through curl.
+// A real web server for tests of the CGI builds: lighttpd, or Apache
+// (Debian's apache2) under the event MPM with mod_cgid or under the prefork
+// MPM with mod_cgi, started on 127.0.0.1 on a free port with the given
+// programs as CGI programs, stopped when the object goes.  Requests go
+// through curl.
 #ifndef TVX_TEST_WEB_SERVER_H
 #define TVX_TEST_WEB_SERVER_H
 
@@ -14,7 +15,10 @@
 
 class WebServer {
  public:
-  enum class Kind { lighttpd, apache };
+  // apache: the event MPM and mod_cgid, Debian's default; apachePrefork:
+  // the prefork MPM and mod_cgi, which logs each read of a program's
+  // standard error as an entry of the error log.
+  enum class Kind { lighttpd, apache, apachePrefork };
 
   // programs: paths of CGI executables, served under their file names;
   // env: "NAME=value" pairs added to every CGI program's environment.
@@ -24,13 +28,19 @@ class WebServer {
   // document root, at /tarvix/, configured as README.md tells a user; run as
   // root, its children run as www-data, so whatever a program reads (the
   // data folder in env among it) must be readable by that user.
+  //
+  // oneCpu: the server, and the programs it starts, run on one CPU (the
+  // first this process may run on), where a program's write wakes the
+  // server while the program is still running: a line written in pieces
+  // is then often read unfinished.
   WebServer(const std::vector<std::string> &programs, const std::vector<std::string> &env,
-            Kind kind = Kind::lighttpd);
+            Kind kind = Kind::lighttpd, bool oneCpu = false);
   ~WebServer();
   WebServer(const WebServer &) = delete;
   WebServer &operator=(const WebServer &) = delete;
 
-  // Whether the server and curl are installed at all.
+  // Whether the server (with the MPM and CGI module of kind) and curl are
+  // installed at all.
   static bool available(Kind kind = Kind::lighttpd);
   static const char *name(Kind kind);
   bool running() const { return pid_ > 0 && ready_; }
@@ -48,7 +58,7 @@ class WebServer {
   bool configureLighttpd(const std::vector<std::string> &programs,
                          const std::vector<std::string> &env);
   bool configureApache(const std::vector<std::string> &programs,
-                       const std::vector<std::string> &env);
+                       const std::vector<std::string> &env, Kind kind);
   std::string url(const std::string &path) const;
   std::string curl(const std::vector<std::string> &args, const std::string &input, int *status,
                    int *curlExit) const;
