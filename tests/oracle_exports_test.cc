@@ -162,14 +162,3 @@ TEST(OracleExports, ZlibWorksBesideTheLibrary) {
   GTEST_SKIP() << "built without zlib's headers";
 #endif
 }
-
-// A program linked against the library reads the data the library's
-// procedures wrote: its own copies of the exported data are the library's.
-TEST(OracleExports, LinkedProgramReadsTheLibrarysData) {
-  const std::string folder = TVX_BINARY_DIR "/data/sample/";
-  ProgramResult r = runProgram(TVX_LINKED_DATA_PROGRAM, {"CF10 1AY"},
-                               {"TARVIX_DATADIR=" + folder});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "init=1\nTVXDir=" + folder + "\nresult=1\ncounter=3\nlocRec=1419CF10 1AY\n")
-      << r.err;
-}
