@@ -74,18 +74,31 @@ const char *programName() {
 #endif
 }
 
-// Why folder + marker, which did not open, is there and cannot be read:
-// "" when it is not there (or a folder of its path is not), else the
-// system's reason ("Permission denied").
-std::string unreadableMarker(const std::string &folder, const char *marker) {
-  const std::string path = folder + marker;
+// How a data file opens: as the engine opens it, for reading ("rb").  A
+// folder of that name opens too on some systems but cannot be read as a
+// file, so only a regular file counts as readable.  *reason (when given)
+// receives the system's error of a failed open, else 0.
+enum class FileState { kReadable, kMissing, kUnreadable };
+
+FileState fileState(const std::string &path, int *reason = nullptr) {
   errno = 0;
-  if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    return "";
-  }
-  const int error = errno;
-  return error == 0 || error == ENOENT || error == ENOTDIR ? "" : std::strerror(error);
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  const int error = file ? 0 : errno;
+  if (reason) *reason = error;
+  if (!file) return error == ENOENT ? FileState::kMissing : FileState::kUnreadable;
+  struct stat status;
+  const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+  std::fclose(file);
+  return regular ? FileState::kReadable : FileState::kUnreadable;
+}
+
+// Why folder + marker is there and cannot be opened: "" when it opens or
+// is not there (nor a folder of its path), else the system's reason
+// ("Permission denied").
+std::string unreadableMarker(const std::string &folder, const char *marker) {
+  int reason = 0;
+  fileState(folder + marker, &reason);
+  return reason == 0 || reason == ENOENT || reason == ENOTDIR ? "" : std::strerror(reason);
 }
 
 // One line on standard error: the marker files that are there but cannot
@@ -107,21 +120,6 @@ void reportNoDataFolder(const char *variable, const char *product, const char *m
                            "set " + variable + " to the folder holding " + marker + " (tried: " +
                            tried + "the working directory)\n";
   tvx::writeErrorLine(line);
-}
-
-// How a data file opens: as the engine opens it, for reading ("rb").  A
-// folder of that name opens too on some systems but cannot be read as a
-// file, so only a regular file counts as readable.
-enum class FileState { kReadable, kMissing, kUnreadable };
-
-FileState fileState(const std::string &path) {
-  errno = 0;
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return errno == ENOENT ? FileState::kMissing : FileState::kUnreadable;
-  struct stat status;
-  const bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  std::fclose(file);
-  return regular ? FileState::kReadable : FileState::kUnreadable;
 }
 
 // The data files of a folder whose absence or unreadability can make a

@@ -166,12 +166,6 @@ extern "C" void DoQuillet(int count, char **arguments, int xmlOutput) {
   long r;
   if (req.havePostkey) {
     r = lookupByPostkey(req, location, address, &changed);
-    // Any failure is an invalid PostKey, whatever the engine reported; a
-    // dataset that could not be opened is still named on standard error.
-    if (r < 0) {
-      if (r == -4) ReportMissingDataFiles(TVXDir);
-      r = -101;
-    }
   } else if (req.haveUdprn) {
     r = LookupUdprn(location, address, req.udprn);
   } else if (req.postcode[0]) {
@@ -181,7 +175,11 @@ extern "C" void DoQuillet(int count, char **arguments, int xmlOutput) {
   }
 
   if (r < 0) {
+    // A dataset that could not be opened is named on standard error; on the
+    // PostKey's way any failure is then an invalid PostKey, whatever the
+    // engine reported.
     if (r == -4) ReportMissingDataFiles(TVXDir);
+    if (req.havePostkey) r = -101;
     OutputErrorCode(r, REQUEST_ADDRESS_LOOKUP, xmlOutput);
     return;
   }
