@@ -123,20 +123,26 @@ int loadSector(int sector, LookupContext *ctx) {
   return GetPostcodes(&rec, ctx);
 }
 
-// The value of a UDPRN text: its first 8 characters, all decimal digits,
-// or the whole text when it is shorter, all digits too ("5012345" is
-// 05012345: callers often drop the leading zeros); -1 when it is empty,
-// has another character (a blank, a sign) among those, or is 0 (no address
-// has UDPRN 0: a list entry 0 marks an address without one).
+// The value of a UDPRN text, or -1 when it names no UDPRN:
+// - a text that starts with 8 or more digits: the value of all those
+//   digits, whatever follows them (a blank-padded fixed-width field);
+//   "002101718" is 02101718, not 00210171.  A value of more than 8 digits
+//   is no UDPRN;
+// - a shorter text of digits alone: its value ("5012345" is 05012345:
+//   callers often drop the leading zeros);
+// - anything else (empty, a blank, a sign or a letter among the first 8
+//   characters), and 0: no address has UDPRN 0 (a list entry 0 marks an
+//   address without one).
 long udprnOfText(const char *text) {
-  if (!text || !text[0]) return -1;
+  if (!text) return -1;
   long value = 0;
-  for (int i = 0; i < TVX_UDPRN_TEXT_DIGITS && text[i]; i++) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
+  int digits = 0;
+  for (; text[digits] >= '0' && text[digits] <= '9'; digits++) {
+    // Past the largest UDPRN the value stays above it, however long the run.
+    if (value <= TVX_UDPRN_MAX) value = value * 10 + (text[digits] - '0');
   }
-  return value > 0 ? value : -1;
+  if (digits == 0 || (digits < TVX_UDPRN_TEXT_DIGITS && text[digits] != '\0')) return -1;
+  return value > 0 && value <= TVX_UDPRN_MAX ? value : -1;
 }
 
 // Turns the search state into a search of the one sector `sector` whose

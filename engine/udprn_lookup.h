@@ -61,9 +61,10 @@ int getUdprn(long ordinal, LookupContext *ctx);
 // sector's list (the sector is then decoded and current); -2 not found;
 // -5 a chained sector cannot be read.
 long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, LookupContext *ctx);
-// The lookup in a given context; `text` starts with the 8 digits (the
-// rest is not read), or is 1 to 7 digits read as their value, without
-// leading zeros ("5012345" finds 05012345).  Any other text finds nothing.
+// The lookup in a given context; `text` starts with 8 or more digits,
+// read as one value whatever follows them ("002101718" finds 02101718; a
+// value of more than 8 digits finds nothing), or is 1 to 7 digits read as
+// their value ("5012345" finds 05012345).  Any other text finds nothing.
 // Record number x 256 + address number, or -2.
 long _doLookupUdprn(char *locrec, char *addrrec, const char *text, LookupContext *ctx);
 // Body of LookupUdprn: `text` as for _doLookupUdprn, optionally behind a

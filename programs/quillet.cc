@@ -20,14 +20,14 @@
 
 namespace {
 
-enum { kPostcodeMax = 8, kUdprnMax = 8 };
+enum { kPostcodeMax = 8 };
 
 struct QuilletRequest {
   char postcode[kPostcodeMax + 1] = {0};  // shared by postcode and postkey
   long localityIndex = 0;                 // from a valid PostKey
   long addressIndex = 0;
   bool havePostkey = false;
-  char udprn[kUdprnMax + 2] = {0};  // 'W' and 8 digits at most
+  char udprn[PARAM_VALUE_MAX + 1] = {0};  // the whole text: the engine reads its digits
   bool haveUdprn = false;
   char property[PARAM_VALUE_MAX + 1] = {0};
   int countytype = 0;
@@ -55,10 +55,9 @@ int quilletParameter(const char *name, const char *value, void *state) {
       }
     }
   } else if (std::strcmp(name, "udprn") == 0) {
-    // Eight digits are kept; a leading 'W' (Welsh-language data) does not
-    // count among them, so that it never costs the UDPRN its last digit.
-    const int keep = (value[0] == 'W' || value[0] == 'w') ? kUdprnMax + 1 : kUdprnMax;
-    StringCopyTerminate(r.udprn, value, keep, kUdprnMax + 1);
+    // Kept whole: cut to its first 8 characters, a text with a leading zero
+    // too many ("002101718") would name another UDPRN.
+    StringCopyTerminate(r.udprn, value, PARAM_VALUE_MAX, PARAM_VALUE_MAX);
     r.haveUdprn = true;
   } else if (std::strcmp(name, "postcode") == 0) {
     // A valid PostKey names its address whole: its locality and address

@@ -345,6 +345,14 @@ TEST_F(OracleQuery, UdprnFillsBothRecords) {
       // Fewer than 8 digits are read as their value.
       {"130003", 1 * 256 + 3, "CD2 1AB", "Queen Street", "3", "", "00130003"},
       {"W130003", 1 * 256 + 3, "CD2 1AB", "Queen Street", "3", "", "00130003"},
+      // More digits are one value, never cut to their first 8 (00210171,
+      // which is the fourth address's).
+      {"002101718", 1 * 256 + 5, "CD2 1AB", "Queen Street", "5", "", "02101718"},
+      {"W002101718", 1 * 256 + 5, "CD2 1AB", "Queen Street", "5", "", "02101718"},
+      {"00210171", 1 * 256 + 4, "CD2 1AB", "Queen Street", "4", "", nullptr},
+      // 8 digits and what follows them (a blank-padded column): those 8.
+      {"00210171  ", 1 * 256 + 4, "CD2 1AB", "Queen Street", "4", "", "00210171"},
+      {"210171800", -2, nullptr, nullptr, nullptr, nullptr, nullptr},
       {"13000 3", -2, nullptr, nullptr, nullptr, nullptr, nullptr},
       {"99999999", -2, nullptr, nullptr, nullptr, nullptr, nullptr},
   };

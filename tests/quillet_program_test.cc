@@ -163,7 +163,7 @@ TEST(QuilletProgram, CgiBuildWithoutDataset) {
 // Cottage, Flat 2, McDonald and Sons; The Old Mill), 2 Little Newton,
 // Newton, Mill Lane, Station Road (addresses 10 and 12).  AB1 2AD is a
 // large user.  AB1 2ZZ was replaced by AB1 2AB.  Address 12 has the UDPRN
-// 00379668.
+// 00379668; addresses 1 and 2 of CD2 1AB have 00210171 and 02101718.
 
 class QuilletData : public ::testing::Test {
  protected:
@@ -181,7 +181,7 @@ class QuilletData : public ::testing::Test {
         tvxw::writeUdprnFile(data_->file("tvxudprn.kvo"),
                              {{10000001, 10000002, 10000003, 10000004, 379668, 10000006, 10000007},
                               {20000001, 20000002, 20000003},
-                              {}},
+                              {210171, 2101718}},
                              tvxw::UdprnLayout(), &why))
         << why;
   }
@@ -386,8 +386,14 @@ TEST_F(QuilletData, Udprn) {
             {"UDPRN", "10000002"}}},
           {{"udprn=10000006"}, {{"PostcodeType", "Large User"}, {"Postcode", "AB1 2AD"}}},
           {{"udprn=20000003"}, {{"Postcode", "AB1 3AB"}, {"UDPRN", "20000003"}}},
-          // Only the first 8 digits count.
-          {{"udprn=003796681234"}, address12},
+          // 8 digits and what follows them: those 8.
+          {{"udprn=00379668 "}, address12},
+          {{"udprn=00379668X"}, address12},
+          // More digits are one value, never cut to their first 8.
+          {{"udprn=002101718"}, {{"Street", "2 Queen Street"}, {"UDPRN", "02101718"}}},
+          {{"udprn=W002101718"}, {{"Street", "2 Queen Street"}, {"UDPRN", "02101718"}}},
+          {{"udprn=0000000000379668"}, address12},
+          {{"udprn=00210171"}, {{"Street", "1 Queen Street"}, {"UDPRN", "00210171"}}},
           // Fewer digits are read as their value, without the leading zeros.
           {{"udprn=379668"}, address12},
           {{"udprn=0379668"}, address12},
@@ -424,6 +430,9 @@ TEST_F(QuilletData, Udprn) {
       {{"udprn=379668 "}, "Error=Postcode Not Found\n"},
       {{"udprn=+379668"}, "Error=Postcode Not Found\n"},
       {{"udprn=0"}, "Error=Postcode Not Found\n"},
+      // A value of more than 8 digits is no UDPRN.
+      {{"udprn=003796681234"}, "Error=Postcode Not Found\n"},
+      {{"udprn=210171800"}, "Error=Postcode Not Found\n"},
   };
   for (const Row &r : rows) EXPECT_EQ(quillet(r.args, folder()).out, r.out) << joined(r.args);
 }

@@ -170,8 +170,19 @@ const LookupCase kLookups[] = {
     {"00200001", 1 * 256 + 2, "AB1 3AB", "14"},
     {"00070003", 1 * 256 + 1, "CD2 1AB", "1"},   // after a miss in sector 0
     {"50001393", 1 * 256 + 200, "CD2 1AB", "200"},
-    {"000012345", 1 * 256 + 1, "AB1 2AB", "1"},  // the first 8 characters count
+    // 8 digits and anything after them: those 8 (a blank-padded field).
     {"00001234X", 1 * 256 + 1, "AB1 2AB", "1"},
+    {"00001234 ", 1 * 256 + 1, "AB1 2AB", "1"},
+    // More digits are one value: a leading zero too many changes nothing,
+    // and the first 8 digits alone (00070000 below, 00007000 above) would
+    // name another UDPRN.
+    {"000070009", 2 * 256 + 3, "AB1 2AB", "14"},
+    {"000070009  ", 2 * 256 + 3, "AB1 2AB", "14"},
+    {"000000000000000000000012345678", 2 * 256 + 1, "AB1 2AB", "10"},
+    {"000700009", -2, nullptr, nullptr},          // 700009: no address has it
+    {"123456789", -2, nullptr, nullptr},          // more than 8 digits: no UDPRN
+    {"999999990000", -2, nullptr, nullptr},
+    {"99999999999999999999999999999999", -2, nullptr, nullptr},
     // Fewer than 8 digits are read as their value, as if led by zeros.
     {"1234", 1 * 256 + 1, "AB1 2AB", "1"},
     {"0001234", 1 * 256 + 1, "AB1 2AB", "1"},
@@ -198,10 +209,9 @@ const LookupCase kLookups[] = {
     {"X00001234", -2, nullptr, nullptr},
 };
 
-// The 8-digit form of a lookup text: its first 8 characters, or a shorter
-// text led by zeros.
+// The 8-digit form of a lookup text: the value of its leading digits.
 std::string eightDigits(const std::string &text) {
-  return text.size() >= 8 ? text.substr(0, 8) : std::string(8 - text.size(), '0') + text;
+  return digits8(static_cast<uint32_t>(std::strtoull(text.c_str(), nullptr, 10)));
 }
 
 void expectLookups(const std::string &what) {

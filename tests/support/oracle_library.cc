@@ -45,7 +45,7 @@ std::string oracleLibraryPath() { return std::string(TVX_BINARY_DIR) + "/oracle/
 const std::vector<std::vector<uint32_t>> kOracleUdprns = {
     {11000001, 11000002, 11000003, 11000004, 11000005, 11000006, 11000007},
     {12000001, 0, 12000003},
-    {13000001, 13000002, 130003}};
+    {13000001, 13000002, 130003, 210171, 2101718}};
 
 const std::string &oracleDataFolder() {
   static TempDir dir;

@@ -103,8 +103,8 @@ std::string oracleLibraryPath();
 //   AB1 2  AB1 2AB #1: 11000001-3  #2: 11000004-5  AB1 2AD: 11000006
 //          AB1 2BA: 11000007
 //   AB1 3  AB1 3AA: 12000001  AB1 3AB: none, 12000003
-//   CD2 1  CD2 1AB: 13000001, 13000002, 00130003 (its other addresses
-//          none)).
+//   CD2 1  CD2 1AB: 13000001, 13000002, 00130003, 00210171, 02101718
+//          (its other addresses none)).
 // No trailing '/'.
 extern const std::vector<std::vector<uint32_t>> kOracleUdprns;
 const std::string &oracleDataFolder();
