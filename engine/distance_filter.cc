@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "grid_northing.h"
 #include "index_directory.h"
 #include "records.h"
 #include "search_setup.h"
@@ -26,6 +27,14 @@ long fieldValue(const char *field, int width) {
   char text[16];
   searchFieldText(text, field, width < 15 ? width : 15);
   return std::strtol(text, nullptr, 10);
+}
+
+// The same for a northing field, which may hold the letter form of a
+// northing of 1000 km or more ('T4128' is 114128).
+long northingFieldValue(const char *field, int width) {
+  char text[16];
+  searchFieldText(text, field, width < 15 ? width : 15);
+  return northingValue(text);
 }
 
 const char *searchField(const LookupContext *ctx, int recordOffset) {
@@ -50,7 +59,7 @@ void GetDistanceParams(LookupContext *ctx) {
   searchFieldText(distance, searchField(ctx, SRCH_DISTANCE_OFF), SRCH_DISTANCE_W);
   if (!distance[0]) return;
   filter[2] = std::strtol(distance, nullptr, 10) * 10;
-  filter[1] = fieldValue(searchField(ctx, SRCH_GRIDN_OFF), SRCH_GRIDN_W);
+  filter[1] = northingFieldValue(searchField(ctx, SRCH_GRIDN_OFF), SRCH_GRIDN_W);
   if (filter[1] == 0) {
     filter[2] = 0;
     return;
@@ -86,7 +95,7 @@ int checkDistance(const char *location, LookupContext *ctx) {
   const int64_t *filter = ctx->distanceFilter;
   if (filter[2] == 0) return 1;
   long east = fieldValue(location + (LOC_GRIDE_OFF - REC_VLI_WIDTH), LOC_GRIDE_W);
-  long north = fieldValue(location + (LOC_GRIDN_OFF - REC_VLI_WIDTH), LOC_GRIDN_W);
+  long north = northingFieldValue(location + (LOC_GRIDN_OFF - REC_VLI_WIDTH), LOC_GRIDN_W);
   if (filter[0] <= 17999 && filter[1] > 50000 && filter[1] <= 60999) {
     east += kIrishShiftEast;
     north += kIrishShiftNorth;

@@ -1,6 +1,7 @@
 // Distance filter of a search: an origin (gride, gridn) and a maximum
 // distance in the search record; grid values in units of 10 m, the
-// distance field in units of 100 m.  At set-up it drops the sectors whose
+// distance field in units of 100 m.  A northing, the origin's and each
+// postcode's, may be letter-coded ('T4128' is 114128; grid_northing.h).  At set-up it drops the sectors whose
 // circle (sector grid table: centre and radius) lies beyond the distance;
 // in the match step it tests each matching postcode's own grid reference.
 #ifndef TVX_DISTANCE_FILTER_H

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "coordinate_conversion.h"
+#include "grid_northing.h"
 #include "records.h"
 #include "string_helpers.h"
 #include "tarvix.h"
@@ -83,13 +84,8 @@ void GetGridApprox(char *east, char *north, const char *postcode, const char *to
 
 void FixGridNorthing(char *northing, int max) {
   if (!northing || max < 0) return;
-  const char *prefix = nullptr;
-  switch (northing[0]) {
-    case 'O': case 'P': prefix = "12"; break;
-    case 'T': case 'U': prefix = "11"; break;
-    case 'Y': case 'Z': prefix = "10"; break;
-    default: return;
-  }
+  const char *prefix = northingLetterDigits(northing[0]);
+  if (!prefix) return;
   std::string expanded = std::string(prefix) + (northing + 1);
   SetString(northing, expanded.c_str(), max);
 }

@@ -371,3 +371,51 @@ TEST_F(OracleQuery, UdprnFillsBothRecords) {
     EXPECT_EQ(addr[8], c.field ? c.field : c.udprn) << c.udprn;
   }
 }
+
+// ---- Distance searches in the far north ----
+
+// Around ZE1 0BJ on the sample dataset (gride 44797, gridn 'T4128', that
+// is 114128 in units of 10 m).  Within 100 m lie its own 9 addresses; the
+// other 30 addresses of Lerwick lie 230 to 650 m away, and nothing else
+// within 100 km.  Every Shetland northing is letter-coded in the location
+// records, and the origin's may be given either way.
+TEST(OracleDistanceSearch, FarNorthOnTheSample) {
+  const std::string sample = std::string(TVX_BINARY_DIR) + "/data/sample/";
+  ScopedEnv env("TARVIX_DATADIR", sample.c_str());
+  const struct {
+    const char *gridn, *distance;
+    int addresses;       // satisfying the search
+    const char *first;   // postcode of the first match
+  } cases[] = {
+      {"114128", "1", 9, "ZE1 0BJ"},   {"T4128", "1", 9, "ZE1 0BJ"},
+      {"U4128", "1", 9, "ZE1 0BJ"},    {"t4128", "1", 9, "ZE1 0BJ"},
+      {"T4128", "10", 39, "ZE1 0BJ"},  {"114128", "10", 39, "ZE1 0BJ"},
+      {"T4128", "1000", 39, "ZE1 0BJ"}, {"114128", "1000", 39, "ZE1 0BJ"},
+      // 100 km to the south: nothing within 1 km.
+      {"Y4128", "10", 0, nullptr},
+  };
+  OracleLibrary lib;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.gridn) + " within " + c.distance);
+    char justbuilt[] = "", gride[] = "44797", distance[8];
+    char gridn[8];
+    std::snprintf(gridn, sizeof gridn, "%s", c.gridn);
+    std::snprintf(distance, sizeof distance, "%s", c.distance);
+    const int r = lib.search("DoSearch3", {"", "", "", "", "", "", "", "", "", "", "", justbuilt,
+                                           gride, gridn, distance});
+    ASSERT_GE(r, 0);
+    int addresses = 0;
+    std::string first;
+    for (int step = 0; step < 100000; step++) {
+      int dp = 0;
+      const int m = lib.fn<DoGetMatchFn>("DoGetMatch")(&dp);
+      if (m < 0) break;
+      if (m == 0) continue;
+      if (first.empty()) first = field(lib.locRec(), LOC_POSTCODE_OFF, 7);
+      for (int n = 1; n <= (dp > 0 ? dp : 1); n++)
+        if (lib.fn<DoGetAddressFn>("DoGetAddress")(n) > 0) addresses++;
+    }
+    EXPECT_EQ(addresses, c.addresses);
+    EXPECT_EQ(first, c.first ? c.first : "");
+  }
+}

@@ -294,6 +294,14 @@ TEST(SearchAddressMatch, DistanceOfAPostcode) {
       {"shifted origin, beyond", 15000, 55000, 6999, "40000", "40000", 0},
       {"easting 18000 is not shifted", 18000, 55000, 5000, "40000", "40000", 0},
       {"blank grid reference", 100, 100, 200, "     ", "     ", 1},
+      // A northing of 1000 km or more is stored letter-coded: Y/Z 10,
+      // T/U 11, O/P 12 hundred km ('T4128' is 114128).
+      {"letter-coded northing, at the origin", 44797, 114128, 1, "44797", "T4128", 1},
+      {"letter-coded northing, within", 44797, 114128, 8, "44800", "U4120", 1},
+      {"letter-coded northing, beyond", 44797, 114128, 7, "44800", "U4120", 0},
+      {"Y and Z are 10", 40000, 100500, 100, "40000", "Z0400", 1},
+      {"O and P are 12", 40000, 120000, 1, "40000", "P0001", 1},
+      {"never read as northing 0", 40000, 1000, 2000, "40000", "T0000", 0},
   };
   for (const DistanceCase &c : cases) {
     SCOPED_TRACE(c.name);

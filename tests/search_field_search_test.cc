@@ -150,6 +150,10 @@ TEST_F(SearchFieldSearch, DistanceFilter) {
       {"no distance", near, 3, 8, kAll},
       {"northing 0: no filter", with({{SRCH_GRIDE_OFF, "45100"}, {SRCH_GRIDN_OFF, "0"}}, "1"), 3, 8,
        kAll},
+      // A letter-coded origin northing is its value ('Y0600' is 100600),
+      // never 0 (no filter): nothing lies within 100 m of it.
+      {"letter-coded origin", with({{SRCH_GRIDE_OFF, "45100"}, {SRCH_GRIDN_OFF, "Y0600"}}, "1"), 3, 0,
+       {}},
       // An origin on the Irish grid is moved before the sectors are
       // measured; the postcodes themselves are measured from the origin as
       // given.
