@@ -531,12 +531,13 @@ TEST(ReadmeExamples, LibraryValuesAreWhatItGives) {
         "\"FLAT.2\" with `EXP_START` becomes \"X 2\""},
        [&] { return expand("2 FLAT.", 1) == "2 X" && expand("FLAT.2", 0) == "X 2"; }},
       {"expAbbr needs a blank beside a word",
-       {"(\"FLAT\" stays \"FLAT\" in every mode)", "(\" FLAT 2\" stays as it is)",
-        "(\" FLAT 2\" becomes \"X 2\")"},
+       {"(\"FLAT\" stays \"FLAT\" in every mode; \"FLAT.\" is a first word with its \".\", and "
+        "becomes \"X\")",
+        "(\" FLAT 2\" stays as it is)", "(\" FLAT 2\" becomes \"X 2\")"},
        [&] {
          return expand("FLAT", 0) == "FLAT" && expand("FLAT", 1) == "FLAT" &&
-                expand("FLAT", 2) == "FLAT" && expand(" FLAT 2", 0) == " FLAT 2" &&
-                expand(" FLAT 2", 2) == "X 2";
+                expand("FLAT", 2) == "FLAT" && expand("FLAT.", 0) == "X" &&
+                expand(" FLAT 2", 0) == " FLAT 2" && expand(" FLAT 2", 2) == "X 2";
        }},
       {"expAbbr's inner words", {"\"2 FLAT 3 FLAT 4\" with FLAT, X and `EXP_ANY` becomes \"2 X 3 X 4\""},
        [&] { return expand("2 FLAT 3 FLAT 4", 2) == "2 X 3 X 4"; }},
