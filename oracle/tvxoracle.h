@@ -60,7 +60,13 @@ int DoLookupUdprn(const char *udprn);
 // moved to a replacement (changed 1), else two empty texts (changed 0).
 int DoFastFind(const char *text, int *changed, char *oldPostcode, char *newPostcode);
 
-// Field searches; texts longer than their fields are cut.
+// Field searches; texts longer than their fields are cut.  Each returns
+// the number of postcode sectors the search will look through (not the
+// number of matches), or a failure code.  pcfrom and pcto: both or
+// neither, each a full postcode or an outward code.  gride and gridn: the
+// grid reference to measure from in units of 10 metres (a northing of
+// 1000 km or more also in its letter form, "T4128" for 114128); distance:
+// in units of 100 metres.
 int DoSearch(const char *pcfrom, const char *pcto, const char *stdcode, const char *org,
              const char *building, const char *depstreet, const char *street,
              const char *dbldeploc, const char *deploc, const char *town, const char *county);
@@ -83,10 +89,15 @@ int DoGetMatch(int *deliveryPoints);
 int DoGetAddress(int index);
 
 // ---- Record read-out ---------------------------------------------------
-// Each output buffer holds its field's width plus one; the two six-digit
-// grid outputs of DoGetLocRec5 hold seven.  Fields are trimmed, except the
-// one-character fields countysource, usertype, occupancytype and
-// addresstype.  Once the read-out limit is passed nothing is written.
+// Each output buffer holds its field's width plus one; the two grid
+// outputs of DoGetLocRec5 (six characters) hold seven.  Fields are
+// trimmed, except the one-character fields countysource, usertype,
+// occupancytype and addresstype.  gride and gridn of DoGetLocRec to
+// DoGetLocRec4 are five characters in units of 10 metres, a northing of
+// 1000 km or more with its first two digits as one letter (Y or Z 10, T
+// or U 11, O or P 12: "T4128" is 114128).  They give what the records
+// hold: after a failed query or step, what earlier calls left.  Once the
+// read-out limit is passed nothing is written.
 
 void DoGetLocRec(char *postcode, char *depstreet, char *street, char *dbldeploc, char *deploc,
                  char *town, char *countysource, char *county, char *countyabbr, char *mailsort,
@@ -125,8 +136,9 @@ void DoGetLocRec4(char *postcode, char *depstreet, char *street, char *dbldeploc
                   char *urbanruralcode, char *urbanruralname, char *leacode, char *leaname,
                   char *latitude, char *longitude);
 
-// The positions of DoGetLocRec4 with six-digit grid references and the
-// nine-character codes (wardcode9, shacode, pctcode9, eercode9) in place of
+// The positions of DoGetLocRec4 with the grid references in metres (six
+// characters; a northing of 1000 km or more keeps its letter, "T41283")
+// and the nine-character codes (wardcode9, shacode, pctcode9, eercode9) in place of
 // the old ones, then eight more fields.
 void DoGetLocRec5(char *postcode, char *depstreet, char *street, char *dbldeploc, char *deploc,
                   char *town, char *countysource, char *county, char *countyabbr,

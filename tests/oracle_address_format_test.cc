@@ -147,6 +147,17 @@ TEST(OracleAddressText, ExpAbbr) {
       {"2 FLAT", "FLAT", "X", kStart, "2 FLAT", 0},
       {"FLATS 2", "FLAT", "X", kAny, "FLATS 2", 0},
       {"FLAT", "FLAT", "X", kAny, "FLAT", 0},  // a word alone has no blank beside it
+      {"FLAT", "FLAT", "X", kStart, "FLAT", 0},
+      {"FLAT", "FLAT", "X", kEnd, "FLAT", 0},
+      {"FLAT.", "FLAT", "X", kStart, "X", 1},  // the first word, and its point
+      {"FLAT.", "FLAT", "X", kEnd, "FLAT.", 0},
+      // A blank at the start leaves no first word, one at the end no last
+      // word; as inner words they are found.
+      {" FLAT 2", "FLAT", "X", kStart, " FLAT 2", 0},
+      {" FLAT 2", "FLAT", "X", kAny, "X 2", 1},
+      {"2 FLAT ", "FLAT", "X", kEnd, "2 FLAT ", 0},
+      {"2 FLAT ", "FLAT", "X", kAny, "2 X", 1},
+      {"FLAT,2", "FLAT", "X", kAny, "FLAT,2", 0},  // only a blank or a point ends the word
       {"2 FLAT", "FLAT", "X", kEnd, "2 X", 1},
       {"2 FLAT.", "FLAT", "X", kEnd, "2 X", 1},
       {"FLAT 2", "FLAT", "X", kEnd, "FLAT 2", 0},
@@ -449,6 +460,7 @@ TEST(OracleAddressLines, LongestFieldsStayInTheirBuffers) {
   lib.fn<DoGetAddressLineFn>("DoGetAddressLine")(line[0], 3);
   std::string text = line.text(0);
   EXPECT_EQ(text.size(), 255u) << "the one-line address is cut to its buffer";
+  EXPECT_EQ(text.find("Aberdeen"), std::string::npos) << "the town is cut off: " << text;
   EXPECT_EQ(text.substr(0, 10 + 60), "AB1 2AB   " + a.org);
 }
 

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,46 @@ TEST_F(OracleQuery, ChangesFileMissingGivesNotFound) {
   EXPECT_EQ(lib.fn<DoGetPostcodeFn>("DoGetPostcode")("AB1 2ZZ", 1, &dp, &changed), -2);
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(lib.fn<DoGetPostcodeFn>("DoGetPostcode")("AB1 2AB", 1, &dp, &changed), 2);
+}
+
+// A failing query or step leaves the records as earlier calls left them,
+// so the read-outs would give the earlier address: a failed DoGetPostcode
+// only puts the text asked for into the postcode field, and reports the
+// earlier record's delivery points.
+TEST_F(OracleQuery, ReadOutsAfterAFailureGiveWhatEarlierCallsLeft) {
+  const struct {
+    const char *what;
+    std::function<int(int *)> call;
+    int rc;
+    const char *postcode;  // the location read-out's postcode afterwards
+  } cases[] = {
+      {"postcode not found", [this](int *dp) { return getPostcode("AB1 2ZY", 1, dp); },
+       -2, "AB1 2ZY"},
+      {"invalid postcode", [this](int *dp) { return getPostcode("ABC", 1, dp); }, -1,
+       "ABC"},
+      {"locality beyond the count", [this](int *dp) { return getPostcode("AB1 2AB", 3, dp); },
+       -3, "AB1 2AB"},
+      {"UDPRN not found",
+       [this](int *) { return lib_.fn<DoLookupUdprnFn>("DoLookupUdprn")("99999999"); },
+       -2, "AB1 2AB"},
+      {"address beyond the count", [this](int *) { return getAddress(4); }, -3,
+       "AB1 2AB"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(getPostcode("AB1 2AB", 1), 2);
+    ASSERT_EQ(getAddress(2), 0);
+    int dp = 3;
+    EXPECT_EQ(c.call(&dp), c.rc) << c.what;
+    EXPECT_EQ(dp, 3) << c.what << ": the earlier record's delivery points";
+    std::vector<std::string> loc = lib_.readOut("DoGetLocRec", std::vector<size_t>(26, 256));
+    ASSERT_EQ(loc.size(), 26u);
+    EXPECT_EQ(loc[0], c.postcode) << c.what;
+    EXPECT_EQ(loc[2], "High Street") << c.what;
+    std::vector<std::string> addr = lib_.readOut("DoGetAddrRec", std::vector<size_t>(8, 256));
+    ASSERT_EQ(addr.size(), 8u);
+    EXPECT_EQ(addr[3], "3") << c.what;
+    EXPECT_EQ(addr[5], "Rose Cottage") << c.what;
+  }
 }
 
 TEST_F(OracleQuery, AddressesOfThePostcode) {

@@ -3,12 +3,15 @@
 // library's exported records, and after a real postcode query.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "oracle_library.h"
 #include "records.h"
+#include "sample_copy.h"
+#include "temp_dir.h"
 
 using namespace oracle_test;
 
@@ -206,4 +209,35 @@ TEST(OracleReadOut, AfterAPostcodeQuery) {
   EXPECT_EQ(addr[3], "10");
   EXPECT_EQ(addr[6], "1A");
   EXPECT_EQ(addr[7], "1");
+}
+
+// The census-area file is the library's alone: without it the two census
+// output areas of DoGetLocRec5 are empty and every other field is as with
+// it.  On a copy of the sample, whose records all carry both areas.
+TEST(OracleReadOut, WithoutTheCensusAreaFile) {
+  TempDir without;
+  std::string error;
+  ASSERT_GE(copySampleDataset(without.path(), &error), 10u) << error;
+  ASSERT_EQ(std::remove(without.file("soa.kvo").c_str()), 0);
+  const std::string with = std::string(TVX_BINARY_DIR) + "/data/sample";
+  auto readOuts = [](const std::string &folder, const char *postcode) {
+    ScopedEnv env("TARVIX_DATADIR", folder.c_str());
+    OracleLibrary lib;
+    int dp, changed;
+    EXPECT_EQ(lib.fn<DoGetPostcodeFn>("DoGetPostcode")(postcode, 1, &dp, &changed), 1) << folder;
+    return lib.readOut("DoGetLocRec5", capacities(kProcedures[4]));
+  };
+  for (const char *postcode : {"CF10 1AY", "ZE1 0BJ"}) {
+    const std::vector<std::string> full = readOuts(with, postcode);
+    const std::vector<std::string> bare = readOuts(without.path(), postcode);
+    ASSERT_EQ(full.size(), 50u);
+    ASSERT_EQ(bare.size(), 50u);
+    for (size_t i = 0; i < full.size(); i++) {
+      const bool censusArea = i == 42 || i == 43;  // soalower, soamiddle
+      EXPECT_EQ(bare[i], censusArea ? "" : full[i]) << postcode << " output " << i + 1;
+      if (censusArea) {
+        EXPECT_NE(full[i], "") << postcode << " output " << i + 1;
+      }
+    }
+  }
 }

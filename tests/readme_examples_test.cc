@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "oracle_library.h"
+#include "process_io.h"
 #include "run_program.h"
 #include "xml_check.h"
 
@@ -382,6 +386,174 @@ TEST(ReadmeExamples, PostBodyCapIsAsSaid) {
       EXPECT_NE(doc.find("Error: Unknown Error"), std::string::npos) << length << ": " << doc;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << length << ": " << r.err;
     }
+  }
+}
+
+
+// ---- The library's values the README quotes ----
+
+// The README's text with every run of blanks and line ends as one blank,
+// so that a quoted phrase is found however its lines are wrapped.
+std::string readmeProse() {
+  std::string prose;
+  for (char c : readmeText()) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank || (!prose.empty() && prose.back() != ' ')) prose += blank ? ' ' : c;
+  }
+  return prose;
+}
+
+// Field search texts: the 11 of DoSearch (pcfrom, pcto, town given), then
+// for DoSearch3 justbuilt, gride, gridn and distance.
+std::vector<const char *> searchTexts(const char *pcfrom, const char *pcto, const char *town,
+                                      const char *gride = nullptr, const char *gridn = nullptr,
+                                      const char *distance = nullptr) {
+  std::vector<const char *> texts = {pcfrom, pcto, "", "", "", "", "", "", "", town, ""};
+  if (distance) texts.insert(texts.end(), {"", gride, gridn, distance});
+  return texts;
+}
+
+// The location records a set-up search then steps through, each as its
+// postcode and its DoGetLocRec grid reference.
+struct Match {
+  std::string postcode;
+  long east, north;
+  bool operator==(const Match &o) const {
+    return postcode == o.postcode && east == o.east && north == o.north;
+  }
+};
+std::vector<Match> matchesOf(const oracle_test::OracleLibrary &lib) {
+  std::vector<Match> matches;
+  for (int step = 0; step < 100000; step++) {
+    int dp = 0;
+    const int m = lib.fn<oracle_test::DoGetMatchFn>("DoGetMatch")(&dp);
+    if (m < 0) break;
+    if (m == 0) continue;
+    const std::vector<std::string> loc = lib.readOut("DoGetLocRec", std::vector<size_t>(26, 256));
+    matches.push_back({loc[0], std::atol(loc[11].c_str()), std::atol(loc[12].c_str())});
+  }
+  return matches;
+}
+
+// Statements of the library section with the values they quote: each
+// quoted text must stand in the README, and the library must give it on
+// the sample dataset.  An edit of either fails here.
+TEST(ReadmeExamples, LibraryValuesAreWhatItGives) {
+  using namespace oracle_test;
+  const std::string sample = TVX_BINARY_DIR "/data/sample/";
+  ScopedEnv env("TARVIX_DATADIR", sample.c_str());
+  OracleLibrary lib;
+  ASSERT_TRUE(lib.loaded());
+  auto getPostcode = [&](const char *postcode) {
+    int dp, changed;
+    return lib.fn<DoGetPostcodeFn>("DoGetPostcode")(postcode, 1, &dp, &changed);
+  };
+  // gride and gridn of a postcode's first location record, from DoGetLocRec
+  // and from DoGetLocRec5.
+  auto grid = [&](const char *postcode) {
+    std::vector<std::string> out;
+    if (getPostcode(postcode) < 1) return out;
+    const std::vector<std::string> five = lib.readOut("DoGetLocRec", std::vector<size_t>(26, 256));
+    const std::vector<std::string> six = lib.readOut("DoGetLocRec5", std::vector<size_t>(50, 256));
+    return std::vector<std::string>{five[11], five[12], six[11], six[12]};
+  };
+  auto expand = [&](const char *text, int mode) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    lib.fn<ExpAbbrFn>("expAbbr")(buffer, "FLAT", "X", mode);
+    return std::string(buffer);
+  };
+  auto ashgrove = [&](int r) {
+    const std::vector<Match> m = matchesOf(lib);
+    return r > 0 && !m.empty() && m[0].postcode == "SY23 1UR";
+  };
+
+  const struct {
+    const char *what;
+    std::vector<std::string> quoted;
+    std::function<bool()> holds;
+  } statements[] = {
+      {"grid references in units of 10 metres and in metres",
+       {"(SY23 1UR: \"25859\", \"28149\";", "(\"258592\", \"281495\")"},
+       [&] { return grid("SY23 1UR") == std::vector<std::string>{"25859", "28149", "258592", "281495"}; }},
+      {"a letter-coded northing keeps its letter",
+       {"ZE1 0BJ in Lerwick has gridn \"T4128\"", "from `DoGetLocRec5`, \"T41283\""},
+       [&] { return grid("ZE1 0BJ") == std::vector<std::string>{"44797", "T4128", "447975", "T41283"}; }},
+      {"a field search counts sectors, not matches",
+       {"town \"ABERYSTWYTH\" on the sample answers 1, the sector SY23 1, where `DoGetMatch` then "
+        "finds 13 location records"},
+       [&] {
+         const int r = lib.search("DoSearch", searchTexts("", "", "ABERYSTWYTH"));
+         const std::vector<Match> m = matchesOf(lib);
+         return r == 1 && m.size() == 13 &&
+                std::all_of(m.begin(), m.end(), [](const Match &x) { return x.postcode.compare(0, 6, "SY23 1") == 0; });
+       }},
+      {"postcode ranges",
+       {"(\"SY23 1UR\", also \"sy231ur\")", "(\"SY23\", all of its postcodes)",
+        "a sector (\"SY23 1\"), an area (\"SY\") or one end alone answers -1"},
+       [&] {
+         const struct {
+           const char *from, *to;
+           bool valid;
+         } ranges[] = {{"SY23 1UR", "SY23 1UR", true}, {"sy231ur", "sy231ur", true},
+                       {"SY23", "SY23", true},         {"SY23 1", "SY23 1", false},
+                       {"SY", "SY", false},            {"SY23 1UR", "", false},
+                       {"", "SY23 1UR", false}};
+         for (const auto &range : ranges) {
+           const int r = lib.search("DoSearch", searchTexts(range.from, range.to, ""));
+           if (range.valid ? r < 1 : r != -1) return false;
+         }
+         return true;
+       }},
+      {"a fast find's fields separated by commas",
+       {"as skivvet's `fastfind`: \"Ashgrove Close, Aberystwyth\""},
+       [&] {
+         int changed;
+         char oldPc[9], newPc[9];
+         return ashgrove(lib.fn<DoFastFindFn>("DoFastFind")("Ashgrove Close, Aberystwyth", &changed,
+                                                            oldPc, newPc));
+       }},
+      {"the distance in units of 100 metres from a grid reference in units of 10",
+       {"digits (\"25859\", \"28149\")", "(\"5\" for 500 m)"},
+       [&] {
+         // The town's records within 50 units of 10 metres are those the
+         // distance finds, and some lie beyond.
+         lib.search("DoSearch", searchTexts("", "", "ABERYSTWYTH"));
+         std::vector<Match> near;
+         const std::vector<Match> all = matchesOf(lib);
+         for (const Match &m : all)
+           if (std::hypot(m.east - 25859.0, m.north - 28149.0) <= 50) near.push_back(m);
+         const int r = lib.search("DoSearch3", searchTexts("", "", "ABERYSTWYTH", "25859", "28149", "5"));
+         return r == 1 && !near.empty() && near.size() < all.size() && matchesOf(lib) == near;
+       }},
+      {"expAbbr replaces the point behind the abbreviation with it",
+       {"\"2 FLAT.\" with FLAT, X and `EXP_END` becomes \"2 X\"",
+        "\"FLAT.2\" with `EXP_START` becomes \"X 2\""},
+       [&] { return expand("2 FLAT.", 1) == "2 X" && expand("FLAT.2", 0) == "X 2"; }},
+      {"expAbbr needs a blank beside a word",
+       {"(\"FLAT\" stays \"FLAT\" in every mode; \"FLAT.\" is a first word with its \".\", and "
+        "becomes \"X\")",
+        "(\" FLAT 2\" stays as it is)", "(\" FLAT 2\" becomes \"X 2\")"},
+       [&] {
+         return expand("FLAT", 0) == "FLAT" && expand("FLAT", 1) == "FLAT" &&
+                expand("FLAT", 2) == "FLAT" && expand("FLAT.", 0) == "X" &&
+                expand(" FLAT 2", 0) == " FLAT 2" && expand(" FLAT 2", 2) == "X 2";
+       }},
+      {"expAbbr's inner words", {"\"2 FLAT 3 FLAT 4\" with FLAT, X and `EXP_ANY` becomes \"2 X 3 X 4\""},
+       [&] { return expand("2 FLAT 3 FLAT 4", 2) == "2 X 3 X 4"; }},
+      {"names in mixed case", {"(\"Ashgrove Close\", \"Llanbadarn Fawr\")"},
+       [&] {
+         if (getPostcode("SY23 1UR") < 1) return false;
+         const std::vector<std::string> loc = lib.readOut("DoGetLocRec", std::vector<size_t>(26, 256));
+         return loc[2] == "Ashgrove Close" && (loc[3] == "Llanbadarn Fawr" || loc[4] == "Llanbadarn Fawr");
+       }},
+  };
+  const std::string prose = readmeProse();
+  for (const auto &statement : statements) {
+    for (const std::string &quote : statement.quoted)
+      EXPECT_NE(prose.find(quote), std::string::npos)
+          << statement.what << ": README.md no longer says " << quote;
+    EXPECT_TRUE(statement.holds()) << statement.what;
   }
 }
 
