@@ -231,8 +231,10 @@ int fileReadAhead(int slot, long offset, long length, LookupContext *ctx) {
   FileSlotState *s = ensureOpen(slot, 0, ctx);
   if (!s || s->held) return 0;
   if (length > s->bufferSize) {
-    char *grown = static_cast<char *>(std::realloc(s->buffer, static_cast<size_t>(length)));
+    // The window is read over whole: what it held need not be copied.
+    char *grown = static_cast<char *>(std::malloc(static_cast<size_t>(length)));
     if (!grown) return 0;
+    std::free(s->buffer);
     s->buffer = grown;
     s->bufferSize = length;
   }

@@ -89,6 +89,15 @@ bool readAlphabet(int slot, char *alphabet, long *size, int loc, LookupContext *
   return true;
 }
 
+// Fetches the stretch from `from` to the end of the file (its last blocks
+// and its alphabet) into the slot's window in one read, when it fits one:
+// the set-up's reads there then cost no more system calls.
+void readAheadToEnd(int slot, uint64_t from, long size, LookupContext *ctx) {
+  if (size > 0 && from < static_cast<uint64_t>(size) &&
+      static_cast<uint64_t>(size) - from <= static_cast<uint64_t>(TVX_READ_AHEAD_MAX))
+    fileReadAhead(slot, static_cast<long>(from), static_cast<long>(static_cast<uint64_t>(size) - from), ctx);
+}
+
 // Where the `blocks` packed blocks that start at `pos` end, walked by their
 // u32 length words; the walk stops once it passes `end`.  -1 when a length
 // word cannot be read.
@@ -148,6 +157,7 @@ bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
   uint32_t last = 0;
   for (uint16_t i = 0; i < sectors; i++)
     if (table[i] > last) last = table[i];
+  readAheadToEnd(SLOT_SOA, need + last, size, ctx);
   const int64_t end = sectors ? blocksEnd(SLOT_SOA, need + last, 1, dataEnd, LOC_SOA_LAST_BLOCK, ctx)
                               : static_cast<int64_t>(need);
   if (end < 0 || static_cast<uint64_t>(end) > dataEnd) {
@@ -383,11 +393,17 @@ int initialize(LookupContext *ctx) {
   if (d->hasTrigram && !fileOpen(d->trigramPath, SLOT_TRIGRAM, LOC_OPEN_TRIGRAM, ctx)) return 1;
   if (d->hasSoa && !fileOpen(d->soaPath, SLOT_SOA, LOC_OPEN_SOA, ctx)) return 1;
   if (d->hasUdprn && !fileOpen(d->udprnPath, SLOT_UDPRN, LOC_OPEN_UDPRN, ctx)) return 1;
-  long mainSize = 0, soaSize = 0;
+  // The index first: the main file's last sector and its alphabet are then
+  // fetched in one read (the census-area file's, loading the index).
+  if (!initIndex(ctx)) return 1;
+  const IndexDirectory *dir = ctx->index;
+  long mainSize = fileSize(SLOT_MAIN, LOC_ALPHABET, ctx), soaSize = 0;
+  if (mainSize >= TVX_ALPHABET_SIZE)
+    readAheadToEnd(SLOT_MAIN, dir->sectorCount ? dir->lastBlockOffset : mainSize - TVX_ALPHABET_SIZE,
+                   mainSize, ctx);
   if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, &mainSize, LOC_ALPHABET, ctx)) return 1;
   if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet, &soaSize, LOC_SOA_ALPHABET, ctx))
     return 1;
-  if (!initIndex(ctx)) return 1;
   ctx->mainDataEnd = mainSize - TVX_ALPHABET_SIZE;
   if (!mainBlocksFit(ctx, ctx->mainDataEnd)) return 1;
   initTriples(ctx);

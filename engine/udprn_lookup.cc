@@ -30,6 +30,7 @@
 // seen, and the UDPRNs of the sectors it lost are not found.
 #include "udprn_lookup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -231,13 +232,15 @@ int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
   }
   if (ok) {
     // Every chain starts inside the chain area.
-    const int64_t chainBytes = u->fileSize - chainAreaStart(u);
+    uint32_t furthest = 0;
     for (uint32_t i = 0; i < u->directoryCount; i++) {
       const unsigned char *e = &bytes[TVX_UDPRN_DIRECTORY_ENTRY * i];
       u->directory[i].high = readLE16(e);
       u->directory[i].offset = readLE32(e + 2);
-      if (int64_t{u->directory[i].offset} + TVX_UDPRN_CHAIN_ENTRY > chainBytes) damaged = true;
+      furthest = std::max(furthest, u->directory[i].offset);
     }
+    damaged = u->directoryCount > 0 &&
+              int64_t{furthest} + TVX_UDPRN_CHAIN_ENTRY > u->fileSize - chainAreaStart(u);
     ok = !damaged;
   }
   if (!ok) {
