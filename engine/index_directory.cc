@@ -393,8 +393,9 @@ int initialize(LookupContext *ctx) {
   if (d->hasTrigram && !fileOpen(d->trigramPath, SLOT_TRIGRAM, LOC_OPEN_TRIGRAM, ctx)) return 1;
   if (d->hasSoa && !fileOpen(d->soaPath, SLOT_SOA, LOC_OPEN_SOA, ctx)) return 1;
   if (d->hasUdprn && !fileOpen(d->udprnPath, SLOT_UDPRN, LOC_OPEN_UDPRN, ctx)) return 1;
-  // The index first: the main file's last sector and its alphabet are then
-  // fetched in one read (the census-area file's, loading the index).
+  // The index first: with the sector index known, the main file's last
+  // sector and its alphabet come in one read (the census-area file's last
+  // block and its alphabet came in one as the index was loaded).
   if (!initIndex(ctx)) return 1;
   const IndexDirectory *dir = ctx->index;
   long mainSize = fileSize(SLOT_MAIN, LOC_ALPHABET, ctx), soaSize = 0;
