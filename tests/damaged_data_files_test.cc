@@ -1,11 +1,12 @@
 // Data files cut short, as an interrupted copy or a full disk leaves them:
-// each file of the sample dataset cut at several points, and a set of
-// requests run through the programs on it.  Every answer is the whole
-// dataset's, or an error: "Error Opening Files" with the line that names
-// the file as damaged, or "File Read Error".  A file the programs can do
-// without when it is unreadable (the changes, one-metre grid and Welsh
-// files) may instead give the answer they give without it.  Never a "not
-// found", an empty list or a shorter list for what the whole file holds.
+// each file of the sample dataset cut at several points (1, 64, 65 and
+// 1000 bytes short, and to half), and a set of requests run through the
+// programs on it.  Every answer is the whole dataset's, or an error:
+// "Error Opening Files" with the line that names the file as damaged, or
+// "File Read Error".  A file the programs can do without when it is
+// unreadable (the changes, one-metre grid and Welsh files) may instead
+// give the answer they give without it.  Never a "not found", an empty
+// list or a shorter list for what the whole file holds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,8 +140,10 @@ TEST_P(DamagedDataFiles, EveryAnswerWholeOrAnError) {
   } cuts[] = {{"1 byte short", size - 1},
               {"64 bytes short", size - 64},
               {"65 bytes short", size - 65},
+              {"1000 bytes short", size > 2000 ? size - 1000 : 0},  // larger files only
               {"cut to half", size / 2}};
   for (const auto &cut : cuts) {
+    if (cut.keep == 0) continue;
     TempDir dir;
     ASSERT_TRUE(copy(dir));
     const std::string folder = dir.file("data") + "/";
