@@ -174,12 +174,11 @@ LookupContext *loadDatasetFDLocal(DatasetRecord *dataset, ThreadMemory *thread) 
   ctx->parsedAddressBlock = -1;
   ctx->cachedSectorEntry = -1;
   ctx->search = static_cast<SearchState *>(std::calloc(1, sizeof(SearchState)));
-  if (!ctx->search || initialize(ctx) != 0) {
+  if (!ctx->search || initialize(ctx) != 0 || !tvxOpenContextModules(ctx)) {
     closeDataset(ctx);
     std::free(ctx);
     return nullptr;
   }
-  tvxOpenContextModules(ctx);
   return ctx;
 }
 

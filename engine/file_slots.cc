@@ -29,6 +29,27 @@ static void noteError(int slot, int loc, int err, LookupContext *ctx) {
 
 void fileError(int slot, int loc, LookupContext *ctx) { noteError(slot, loc, errno, ctx); }
 
+static char damagedPath[TVX_PATH_MAX + 1];
+
+void noteDamagedFile(const char *path) {
+  size_t n = path ? std::strlen(path) : 0;
+  if (n > TVX_PATH_MAX) n = TVX_PATH_MAX;
+  std::memmove(damagedPath, path ? path : "", n);
+  damagedPath[n] = '\0';
+}
+
+void clearDamagedFile(void) { damagedPath[0] = '\0'; }
+
+const char *damagedFile(void) { return damagedPath; }
+
+void fileNoteDamaged(int slot, int loc, LookupContext *ctx) {
+  if (!validSlot(slot)) return;
+  // No system error stands behind it: the file reads, its contents do not
+  // fit together.
+  noteError(slot, loc, EIO, ctx);
+  noteDamagedFile(ctx->slots[slot].path);
+}
+
 void miscError(int loc, int value, LookupContext *ctx) {
   ctx->error.errnum = static_cast<uint32_t>(value);
   ctx->error.location = static_cast<uint32_t>(loc);
@@ -210,8 +231,10 @@ int fileReadAhead(int slot, long offset, long length, LookupContext *ctx) {
   FileSlotState *s = ensureOpen(slot, 0, ctx);
   if (!s || s->held) return 0;
   if (length > s->bufferSize) {
-    char *grown = static_cast<char *>(std::realloc(s->buffer, static_cast<size_t>(length)));
+    // The window is read over whole: what it held need not be copied.
+    char *grown = static_cast<char *>(std::malloc(static_cast<size_t>(length)));
     if (!grown) return 0;
+    std::free(s->buffer);
     s->buffer = grown;
     s->bufferSize = length;
   }

@@ -34,6 +34,18 @@ int fileReadAhead(int slot, long offset, long length, LookupContext *ctx);
 // Size of the file behind a slot (reopening it when closed); -1 on failure.
 long fileSize(int slot, int loc, LookupContext *ctx);
 
+// The data file that the engine last found damaged (cut short, or its own
+// tables pointing outside it) while setting up a dataset or reading the
+// changes file: its path as opened, "" for none.  One note for the
+// process, which the front end reads after an "Error Opening Files" answer
+// to say which file was at fault.  fileNoteDamaged notes the file behind
+// a slot and puts the fault in the context's error record; a new set-up
+// clears the note.
+void fileNoteDamaged(int slot, int loc, LookupContext *ctx);
+void noteDamagedFile(const char *path);
+void clearDamagedFile(void);
+const char *damagedFile(void);
+
 // Notes `value` as error number and `loc` as location in the error record.
 void miscError(int loc, int value, LookupContext *ctx);
 

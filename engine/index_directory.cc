@@ -2,7 +2,15 @@
 // alphabets, loads the index directory once per dataset and reads the
 // trigram class directory.  Every length and offset taken from a file is
 // checked against the file's size before it is used: a corrupt or short file
-// fails the set-up (the caller answers -4), it never overruns.
+// fails the set-up (the caller answers -4), it never overruns.  A file whose
+// own tables show it cut short (an interrupted copy, a full disk) is noted
+// as damaged (fileNoteDamaged) for the line that names it.
+//
+// The main data file and the census-area file end the same way:
+//     sector blocks, back to back | alphabet: the last 64 bytes
+// so the block that lies furthest into the file ends at or before the
+// alphabet.  In a file cut short it does not: the bytes read as the
+// alphabet are the end of that block (or of the blocks before it).
 #include "index_directory.h"
 
 #include <cstdio>
@@ -21,9 +29,9 @@ namespace {
 // Location codes of this module's file operations.
 enum {
   LOC_OPEN_MAIN = 1, LOC_OPEN_INDEX, LOC_OPEN_TRIGRAM, LOC_OPEN_SOA, LOC_OPEN_UDPRN,
-  LOC_ALPHABET = 10, LOC_SOA_ALPHABET, LOC_TRAILER = 20, LOC_SECTOR_DIR, LOC_SECTOR_INDEX,
+  LOC_ALPHABET = 10, LOC_SOA_ALPHABET, LOC_MAIN_LAST_BLOCK, LOC_TRAILER = 20, LOC_SECTOR_DIR, LOC_SECTOR_INDEX,
   LOC_METAPHONE, LOC_STDCODE_DIR, LOC_WORD_LETTERS, LOC_CENSUS, LOC_GRID_TABLE,
-  LOC_SOA_TABLE = 30, LOC_TRIGRAM = 40
+  LOC_SOA_TABLE = 30, LOC_SOA_LAST_BLOCK, LOC_TRIGRAM = 40
 };
 
 // Bytes read from a file: grows without clearing, since every byte is
@@ -65,14 +73,58 @@ bool readAt(int slot, uint64_t pos, uint64_t n, Bytes &out, int loc, LookupConte
   return readInto(slot, pos, n, out.data(), loc, ctx);
 }
 
-bool readAlphabet(int slot, char *alphabet, int loc, LookupContext *ctx) {
-  long size = fileSize(slot, loc, ctx);
-  if (size < TVX_ALPHABET_SIZE) return false;
+// The file's last 64 bytes into alphabet; *size receives the file's size.
+bool readAlphabet(int slot, char *alphabet, long *size, int loc, LookupContext *ctx) {
+  *size = fileSize(slot, loc, ctx);
+  if (*size < 0) return false;
+  if (*size < TVX_ALPHABET_SIZE) {
+    fileNoteDamaged(slot, loc, ctx);
+    return false;
+  }
+  const long at = *size - TVX_ALPHABET_SIZE;
   Bytes bytes;
-  if (!readAt(slot, static_cast<uint64_t>(size - TVX_ALPHABET_SIZE), TVX_ALPHABET_SIZE, bytes,
-              loc, ctx))
+  if (!readAt(slot, static_cast<uint64_t>(at), TVX_ALPHABET_SIZE, bytes, loc, ctx))
     return false;
   std::memcpy(alphabet, bytes.data(), TVX_ALPHABET_SIZE);
+  return true;
+}
+
+// Fetches the stretch from `from` to the end of the file (its last blocks
+// and its alphabet) into the slot's window in one read, when it fits one:
+// the set-up's reads there then cost no more system calls.
+void readAheadToEnd(int slot, uint64_t from, long size, LookupContext *ctx) {
+  if (size > 0 && from < static_cast<uint64_t>(size) &&
+      static_cast<uint64_t>(size) - from <= static_cast<uint64_t>(TVX_READ_AHEAD_MAX))
+    fileReadAhead(slot, static_cast<long>(from), static_cast<long>(static_cast<uint64_t>(size) - from), ctx);
+}
+
+// Where the `blocks` packed blocks that start at `pos` end, walked by their
+// u32 length words; the walk stops once it passes `end`.  -1 when a length
+// word cannot be read.
+int64_t blocksEnd(int slot, uint64_t pos, int blocks, uint64_t end, int loc, LookupContext *ctx) {
+  for (int b = 0; b < blocks && pos <= end; b++) {
+    unsigned char word[4];
+    if (pos + 4 > end) return static_cast<int64_t>(pos + 4);
+    if (!readInto(slot, pos, 4, word, loc, ctx)) return -1;
+    pos += 4ull + readLE32(word);
+  }
+  return static_cast<int64_t>(pos);
+}
+
+// The last sector's blocks of the main data file (A to D, and E when the
+// index says every sector has one) must end at or before the alphabet,
+// which begins at dataEnd.  A file cut short fails: it is noted damaged.
+bool mainBlocksFit(LookupContext *ctx, int64_t dataEnd) {
+  const IndexDirectory *dir = ctx->index;
+  if (dir->sectorCount == 0) return true;
+  const int blocks = (dir->flags & 1) ? 5 : 4;
+  const int64_t end = blocksEnd(SLOT_MAIN, dir->lastBlockOffset, blocks, static_cast<uint64_t>(dataEnd),
+                                LOC_MAIN_LAST_BLOCK, ctx);
+  if (end < 0) return false;
+  if (end > dataEnd) {
+    fileNoteDamaged(SLOT_MAIN, LOC_MAIN_LAST_BLOCK, ctx);
+    return false;
+  }
   return true;
 }
 
@@ -83,10 +135,15 @@ T *allocArray(uint64_t count) {
 
 bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
   long size = fileSize(SLOT_SOA, LOC_SOA_TABLE, ctx);
+  if (size < 0) return false;
   uint64_t need = TVX_SOA_HEADER_SIZE + 4ull * sectors;
   // The table lies between the header and the blocks, which end before the
   // file's 64-byte alphabet.
-  if (size < 0 || static_cast<uint64_t>(size) < need + TVX_ALPHABET_SIZE) return false;
+  const uint64_t dataEnd = static_cast<uint64_t>(size) - TVX_ALPHABET_SIZE;
+  if (static_cast<uint64_t>(size) < need + TVX_ALPHABET_SIZE) {
+    fileNoteDamaged(SLOT_SOA, LOC_SOA_TABLE, ctx);
+    return false;
+  }
   // The little-endian offsets are read straight into the table.
   auto *table = static_cast<uint32_t *>(std::malloc(4u * (sectors ? sectors : 1u)));
   if (!table) return false;
@@ -96,6 +153,18 @@ bool loadSoaTable(LookupContext *ctx, DatasetRecord *d, uint16_t sectors) {
   }
   if (isBigEndian())
     for (uint16_t i = 0; i < sectors; i++) tvxSwapLong(&table[i]);
+  // The block with the largest offset lies furthest into the file.
+  uint32_t last = 0;
+  for (uint16_t i = 0; i < sectors; i++)
+    if (table[i] > last) last = table[i];
+  readAheadToEnd(SLOT_SOA, need + last, size, ctx);
+  const int64_t end = sectors ? blocksEnd(SLOT_SOA, need + last, 1, dataEnd, LOC_SOA_LAST_BLOCK, ctx)
+                              : static_cast<int64_t>(need);
+  if (end < 0 || static_cast<uint64_t>(end) > dataEnd) {
+    if (end >= 0) fileNoteDamaged(SLOT_SOA, LOC_SOA_LAST_BLOCK, ctx);
+    std::free(table);
+    return false;
+  }
   std::free(d->soaOffsets);
   d->soaOffsets = table;
   d->soaOffsetCount = sectors;
@@ -114,7 +183,14 @@ int initIndex(LookupContext *ctx) {
   if (dir->loaded) return 1;
 
   long size = fileSize(SLOT_INDEX, LOC_TRAILER, ctx);
-  if (size < TVX_TRAILER_SIZE) return 0;
+  if (size < 0) return 0;
+  // The index file's trailer and the tables it gives the lengths of, read
+  // as they stand, do not fit together: the file is damaged.
+  auto damaged = [ctx]() {
+    fileNoteDamaged(SLOT_INDEX, LOC_TRAILER, ctx);
+    return 0;
+  };
+  if (size < TVX_TRAILER_SIZE) return damaged();
   Bytes t;
   if (!readAt(SLOT_INDEX, static_cast<uint64_t>(size - TVX_TRAILER_SIZE), TVX_TRAILER_SIZE, t,
               LOC_TRAILER, ctx))
@@ -138,18 +214,18 @@ int initIndex(LookupContext *ctx) {
   // Every section, the census text and the grid table must lie before the
   // trailer.
   uint64_t body = static_cast<uint64_t>(size) - TVX_TRAILER_SIZE;
-  if (offset + fresh.censusTextLength + fresh.gridTableLength > body) return 0;
+  if (offset + fresh.censusTextLength + fresh.gridTableLength > body) return damaged();
   fresh.censusTextOffset = static_cast<uint32_t>(offset);
 
   const uint32_t s1 = fresh.sectionLength[1], s2 = fresh.sectionLength[2],
                  s3 = fresh.sectionLength[3], s6 = fresh.sectionLength[6],
                  s10 = fresh.sectionLength[10];
   // A sector index needs its spare record, and its directory an entry.
-  if (s2 < 10 || s3 < 6) return 0;
+  if (s2 < 10 || s3 < 6) return damaged();
   uint64_t sectors = s2 / 10 - 1;
-  if (sectors > TVX_MAX_SECTORS - 1) return 0;
+  if (sectors > TVX_MAX_SECTORS - 1) return damaged();
   fresh.sectorCount = static_cast<uint16_t>(sectors);
-  if (s3 / 6 > 0xffff) return 0;
+  if (s3 / 6 > 0xffff) return damaged();
   fresh.sectorDirCount = static_cast<uint16_t>(s3 / 6);
 
   Bytes b;
@@ -168,15 +244,20 @@ int initIndex(LookupContext *ctx) {
   }
 
   uint64_t start = f.sectorDir[0].offset;
-  if (start + 10ull * f.sectorCount > s2) return fail();
+  if (start + 10ull * f.sectorCount > s2) {
+    fileNoteDamaged(SLOT_INDEX, LOC_SECTOR_DIR, ctx);
+    return fail();
+  }
   if (!readAt(SLOT_INDEX, f.sectionOffset[2] + start, 10ull * f.sectorCount, b,
               LOC_SECTOR_INDEX, ctx))
     return fail();
   f.sectorIndex = allocArray<SectorIndexEntry>(f.sectorCount);
   if (!f.sectorIndex) return fail();
+  f.lastBlockOffset = 0;
   for (uint32_t i = 0; i < f.sectorCount; i++) {
     std::memcpy(f.sectorIndex[i].key, &b[10 * i], 6);
     f.sectorIndex[i].offset = readLE32(&b[10 * i + 6]);
+    if (f.sectorIndex[i].offset > f.lastBlockOffset) f.lastBlockOffset = f.sectorIndex[i].offset;
   }
 
   if (s6 >= 7) {
@@ -306,14 +387,26 @@ int initialize(LookupContext *ctx) {
     ctx->error.flag = 1;
     return 1;
   }
+  clearDamagedFile();
   if (!fileOpen(d->mainPath, SLOT_MAIN, LOC_OPEN_MAIN, ctx)) return 1;
   if (!fileOpen(d->indexPath, SLOT_INDEX, LOC_OPEN_INDEX, ctx)) return 1;
   if (d->hasTrigram && !fileOpen(d->trigramPath, SLOT_TRIGRAM, LOC_OPEN_TRIGRAM, ctx)) return 1;
   if (d->hasSoa && !fileOpen(d->soaPath, SLOT_SOA, LOC_OPEN_SOA, ctx)) return 1;
   if (d->hasUdprn && !fileOpen(d->udprnPath, SLOT_UDPRN, LOC_OPEN_UDPRN, ctx)) return 1;
-  if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, LOC_ALPHABET, ctx)) return 1;
-  if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet, LOC_SOA_ALPHABET, ctx)) return 1;
+  // The index first: with the sector index known, the main file's last
+  // sector and its alphabet come in one read (the census-area file's last
+  // block and its alphabet came in one as the index was loaded).
   if (!initIndex(ctx)) return 1;
+  const IndexDirectory *dir = ctx->index;
+  long mainSize = fileSize(SLOT_MAIN, LOC_ALPHABET, ctx), soaSize = 0;
+  if (mainSize >= TVX_ALPHABET_SIZE)
+    readAheadToEnd(SLOT_MAIN, dir->sectorCount ? dir->lastBlockOffset : mainSize - TVX_ALPHABET_SIZE,
+                   mainSize, ctx);
+  if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, &mainSize, LOC_ALPHABET, ctx)) return 1;
+  if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet, &soaSize, LOC_SOA_ALPHABET, ctx))
+    return 1;
+  ctx->mainDataEnd = mainSize - TVX_ALPHABET_SIZE;
+  if (!mainBlocksFit(ctx, ctx->mainDataEnd)) return 1;
   initTriples(ctx);
   ctx->cachedSector = -1;
   ctx->requestedOffset = -1;

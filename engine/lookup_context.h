@@ -114,6 +114,7 @@ typedef struct IndexDirectory {
   uint32_t wordLetterCount;
   SectorGridEntry *sectorGrid;
   uint32_t sectorGridCount;
+  uint32_t lastBlockOffset;    // the largest block offset of the sector index
 } IndexDirectory;
 
 typedef struct DatasetRecord {
@@ -240,6 +241,7 @@ typedef struct LookupContext {
   ErrorRecord error;
   int open;
   char mainAlphabet[64];
+  int64_t mainDataEnd;         // where the main file's alphabet begins; 0: not known
   char soaAlphabet[64];
   uint32_t trigramClassCount;
   TrigramClass trigramClasses[TVX_TRIGRAM_CLASSES];

@@ -36,6 +36,7 @@ namespace {
 
 struct ChangesState {
   FILE *file = nullptr;
+  std::string path;                  // as opened
   unsigned char *keyArea = nullptr;  // K bytes and a zero guard byte
   size_t keyEnd = 0;                 // position of the key area's zero byte
   unsigned char *group = nullptr;    // TVX_CHANGES_GROUP_SIZE bytes
@@ -56,6 +57,7 @@ bool openChangesFile(const char *dir) {
   closeChangesFile();
   std::string path(dir ? dir : "");
   path += "changes.kvo";
+  changes.path = path;
   changes.file = std::fopen(path.c_str(), "rb");
   return changes.file != nullptr;
 }
@@ -76,6 +78,12 @@ bool failInit() {
   return false;
 }
 
+// The file's own lengths do not fit its size: it was cut short.
+bool damaged() {
+  noteDamagedFile(changes.path.c_str());
+  return failInit();
+}
+
 bool loadKeyArea() {
   FILE *f = changes.file;
   if (!f) return false;
@@ -84,17 +92,18 @@ bool loadKeyArea() {
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return failInit();
 
   unsigned long k = 0;
+  if (size < 4) return damaged();
   if (!readU32(f, &k)) return failInit();
   // The key area needs its zero byte, and the unused word must follow it.
   if (k == 0 || k > static_cast<unsigned long>(size) || static_cast<unsigned long>(size) - k < 8)
-    return failInit();
+    return damaged();
 
   changes.keyArea = static_cast<unsigned char *>(std::malloc(k + 1));
   if (!changes.keyArea) return failInit();
   if (std::fread(changes.keyArea, 1, k, f) != k) return failInit();
   changes.keyArea[k] = 0;
   const void *zero = std::memchr(changes.keyArea, 0, k);
-  if (!zero) return failInit();
+  if (!zero) return damaged();
   changes.keyEnd = static_cast<size_t>(static_cast<const unsigned char *>(zero) - changes.keyArea);
 
   unsigned long unused = 0;
@@ -120,13 +129,16 @@ long findKey(const unsigned char *key) {
 }
 
 // Reads the group at `offset` from the data start into the group buffer.
-// Bytes past the end of the file read as zero.
+// Bytes past the end of the file read as zero; but a group ends with its
+// zero byte, so one that meets the end of the file first was cut short
+// with the file, and is not read.
 bool readGroup(long offset) {
   if (offset < 0 || offset >= changes.fileSize - changes.dataStart) return false;
   std::memset(changes.group, 0, TVX_CHANGES_GROUP_SIZE);
   if (std::fseek(changes.file, changes.dataStart + offset, SEEK_SET) != 0) return false;
-  std::fread(changes.group, 1, TVX_CHANGES_GROUP_SIZE, changes.file);
-  return !std::ferror(changes.file);
+  const size_t got = std::fread(changes.group, 1, TVX_CHANGES_GROUP_SIZE, changes.file);
+  if (std::ferror(changes.file)) return false;
+  return got == TVX_CHANGES_GROUP_SIZE || std::memchr(changes.group, 0, got) != nullptr;
 }
 
 }  // namespace

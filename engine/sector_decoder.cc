@@ -230,6 +230,13 @@ bool seekMain(LookupContext *ctx, int64_t offset, int loc) {
   return offset >= 0 && offset <= LONG_MAX && fileSeek(SLOT_MAIN, static_cast<long>(offset), 0, loc, ctx);
 }
 
+// Whether a block of the main file that ends at `end` lies within the
+// sector data, before the alphabet (the set-up found where that begins).
+// A block that runs into it was read from a file cut short since.
+bool insideMainData(const LookupContext *ctx, int64_t end) {
+  return ctx->mainDataEnd <= 0 || end <= ctx->mainDataEnd;
+}
+
 // Block D from its own place in the file (right after block C), whatever
 // the file position is.
 bool readBlockD(LookupContext *ctx) {
@@ -238,7 +245,8 @@ bool readBlockD(LookupContext *ctx) {
   releaseBuffer(ctx, s, &s->blockD);
   s->hasBlockD = 0;
   uint32_t length = 0;
-  if (!seekMain(ctx, s->blockDOffset, LOC_BLOCK_D_SEEK) || !getDataBuff(&length, &s->blockD, ctx))
+  if (!seekMain(ctx, s->blockDOffset, LOC_BLOCK_D_SEEK) || !getDataBuff(&length, &s->blockD, ctx) ||
+      !insideMainData(ctx, s->blockDOffset + 4 + length))
     return false;
   s->hasBlockD = 1;
   s->blockEOffset = s->blockDOffset + 4 + length;
@@ -256,6 +264,10 @@ bool readBlockE(LookupContext *ctx) {
   if (!seekMain(ctx, s->blockEOffset, LOC_BLOCK_E_SEEK) ||
       !getDataBuffNoSizeCheckPacked(&length, &s->packedE, &s->blockE, ctx))
     return false;
+  if (!insideMainData(ctx, s->blockEOffset + 4 + length)) {
+    s->packedE.valid = 0;
+    return false;
+  }
   s->hasBlockE = 1;
   unpackStretch(&s->packedE, &s->blockE, 0, 4);
   s->hasExtraAddressText = std::strncmp(s->blockE.text, kNoExtraText, 4) != 0;
@@ -315,7 +327,9 @@ bool readSector(LookupContext *ctx, int64_t offset, bool full) {
       !getDataBuff(&lengthB, &s->blockB, ctx) ||
       !getDataBuffPacked(&lengthC, &s->packedC, &s->blockC, ctx))
     return false;
-  s->blockDOffset = offset + 12 + static_cast<int64_t>(lengthA) + lengthB + lengthC;
+  const int64_t endC = offset + 12 + static_cast<int64_t>(lengthA) + lengthB + lengthC;
+  if (!insideMainData(ctx, endC)) return false;
+  s->blockDOffset = endC;
   if (ctx->dataset && ctx->dataset->hasSoa && !readBlockF(ctx)) return false;
   if (full) {
     if (!readBlockD(ctx)) return false;

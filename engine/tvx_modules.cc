@@ -10,9 +10,10 @@
 
 extern "C" {
 
-void tvxOpenContextModules(LookupContext *ctx) {
-  initUdprnFile(&ctx->udprn, ctx);
+int tvxOpenContextModules(LookupContext *ctx) {
+  if (!initUdprnFile(&ctx->udprn, ctx) && ctx->dataset && ctx->dataset->hasUdprn) return 0;
   openGrid1mFile(ctx);
+  return 1;
 }
 
 void tvxCloseContextModules(LookupContext *ctx) {

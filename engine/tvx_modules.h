@@ -10,7 +10,9 @@ extern "C" {
 #endif
 
 // After a successful set-up: read the UDPRN directory, open the grid file.
-void tvxOpenContextModules(LookupContext *ctx);
+// 1 done; 0 when the dataset's UDPRN file is there but its directory
+// cannot be read or the file is damaged: the context is then not set up.
+int tvxOpenContextModules(LookupContext *ctx);
 // At close: alias lists, UDPRN file, grid file.
 void tvxCloseContextModules(LookupContext *ctx);
 // At close: the decoded sector.

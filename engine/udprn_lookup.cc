@@ -20,8 +20,17 @@
 //                      per sector holding a UDPRN of that high part
 // Sector numbers are positions in the index file's sector index.  A list
 // entry 0 stands for an address that has no UDPRN.
+//
+// A file cut short shows in its own tables: the header's three parts no
+// longer fit, the chain area is no whole number of entries, or a directory
+// offset points past its end.  Such a file is noted damaged and the
+// context is not set up, as for a file that cannot be read.  Only a cut
+// of whole entries off the end of the last chain (4, 8, ... bytes, short
+// of that chain's first entry) leaves every table whole: it cannot be
+// seen, and the UDPRNs of the sectors it lost are not found.
 #include "udprn_lookup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -186,9 +195,11 @@ int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
 
   auto *u = static_cast<UdprnRecord *>(std::calloc(1, sizeof(UdprnRecord)));
   bool ok = u != nullptr;
+  bool damaged = false;
   std::vector<unsigned char> bytes;
   if (ok) {
     u->fileSize = fileSize(SLOT_UDPRN, LOC_UDPRN_SIZE, ctx);
+    damaged = u->fileSize >= 0 && u->fileSize < TVX_UDPRN_HEADER;
     ok = u->fileSize >= TVX_UDPRN_HEADER &&
          readBytesAt(0, &bytes, TVX_UDPRN_HEADER, LOC_UDPRN_HEADER, LOC_UDPRN_HEADER, ctx);
   }
@@ -199,8 +210,13 @@ int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
     u->unused1 = readLE32(&bytes[12]);
     for (int i = 0; i < 4; i++) u->unused2[i] = readLE16(&bytes[16 + 2 * i]);
     // The three parts must lie within the file before anything is
-    // allocated for them.
-    ok = chainAreaStart(u) <= u->fileSize;
+    // allocated for them, each a whole number of its entries, and the
+    // chain area after them a whole number of chain entries.
+    const int64_t chains = chainAreaStart(u);
+    damaged = chains > u->fileSize || u->offsetTableBytes % 4 != 0 ||
+              u->directoryBytes % TVX_UDPRN_DIRECTORY_ENTRY != 0 ||
+              (u->fileSize - chains) % TVX_UDPRN_CHAIN_ENTRY != 0;
+    ok = !damaged;
   }
   if (ok) {
     u->offsetCount = u->offsetTableBytes / 4;
@@ -220,15 +236,24 @@ int initUdprnFile(UdprnRecord **file, LookupContext *ctx) {
     ok = u->directory && readBytesAt(at, &bytes, u->directoryBytes, LOC_UDPRN_SKIP_LISTS,
                                      LOC_UDPRN_DIRECTORY, ctx);
   }
+  if (ok) {
+    // Every chain starts inside the chain area.
+    uint32_t furthest = 0;
+    for (uint32_t i = 0; i < u->directoryCount; i++) {
+      const unsigned char *e = &bytes[TVX_UDPRN_DIRECTORY_ENTRY * i];
+      u->directory[i].high = readLE16(e);
+      u->directory[i].offset = readLE32(e + 2);
+      furthest = std::max(furthest, u->directory[i].offset);
+    }
+    damaged = u->directoryCount > 0 &&
+              int64_t{furthest} + TVX_UDPRN_CHAIN_ENTRY > u->fileSize - chainAreaStart(u);
+    ok = !damaged;
+  }
   if (!ok) {
+    if (damaged) fileNoteDamaged(SLOT_UDPRN, LOC_UDPRN_SIZE, ctx);
     freeRecord(u);
     fileClose(SLOT_UDPRN, LOC_UDPRN_CLOSE, ctx);
     return 0;
-  }
-  for (uint32_t i = 0; i < u->directoryCount; i++) {
-    const unsigned char *e = &bytes[TVX_UDPRN_DIRECTORY_ENTRY * i];
-    u->directory[i].high = readLE16(e);
-    u->directory[i].offset = readLE32(e + 2);
   }
   *file = u;
   return 1;
@@ -324,7 +349,7 @@ long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, Lookup
   while (pos + TVX_UDPRN_CHAIN_ENTRY <= file->fileSize) {
     if (!readBytesAt(pos, &bytes, TVX_UDPRN_CHAIN_ENTRY, LOC_UDPRN_CHAIN_SEEK, LOC_UDPRN_CHAIN_READ,
                      ctx))
-      return -2;
+      return -5;
     const int16_t entryHigh = static_cast<int16_t>(readLE16(&bytes[0]));
     const int entrySector = readLE16(&bytes[2]);
     if (entryHigh != high) return -2;
@@ -335,7 +360,7 @@ long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, Lookup
       return -5;
     if (loadSector(entrySector, ctx) < 0) return -5;
     SectorData *s = ctx->sector;
-    if (!s->udprnList.values && !loadUdprnData(ctx)) return -2;
+    if (!s->udprnList.values && !loadUdprnData(ctx)) return -5;
     for (int i = 0; i < s->udprnList.count; i++)
       if (udprnAt(&s->udprnList, i) == static_cast<uint32_t>(udprn)) {
         *sector = entrySector;
@@ -351,8 +376,12 @@ long _doLookupUdprn(char *locrec, char *addrrec, const char *text, LookupContext
   long result = -2;
   const long udprn = udprnOfText(text);
   int sector = -1, index = -1;
-  if (ss && locrec && addrrec && udprn > 0 &&
-      _lookupUdprn(ctx->udprn, &sector, &index, udprn, ctx) == 0) {
+  const long found =
+      ss && locrec && addrrec && udprn > 0 ? _lookupUdprn(ctx->udprn, &sector, &index, udprn, ctx) : -2;
+  // A sector or a UDPRN list that cannot be read: the file is damaged, and
+  // the UDPRN may be in what could not be read.
+  if (found == -5) result = -5;
+  if (found == 0) {
     const long r = setUpOneSectorSearch(sector, index, ctx) ? _doGetMatch(locrec, 0, ctx) : 0;
     // A list longer than the sector's addresses selects none: not found.
     const long address = ss->foundAddressNumber;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "error_line.h"
+#include "file_slots.h"
 #include "string_helpers.h"
 #include "tarvix.h"
 
@@ -136,13 +137,20 @@ const char *const kListedNames[kListedFiles] = {"tarvix.kvo",   "tarvixi.kvo", "
 const char kChangesFile[] = "changes.kvo";
 
 // The problems of the dataset files in folder that keep the dataset from
-// opening, else that of the changes file; each as "name (missing)" or
-// "name (unreadable)", a listed file under the name the folder gives it.
+// opening, else that of the changes file; each as "name (missing)",
+// "name (unreadable)" or "name (damaged)", a listed file under the name the
+// folder gives it.  A file that reads is damaged when the engine, setting
+// up the dataset or reading the changes file, found it so (cut short): the
+// engine's note of that file is all this looks at.
 std::vector<std::string> dataFileProblems(const std::string &folder) {
   std::vector<std::string> problems;
-  auto note = [&problems](const std::string &name, FileState state) {
+  const std::string damaged = damagedFile();
+  auto note = [&problems, &damaged](const std::string &name, const std::string &path,
+                                    FileState state) {
     if (state != FileState::kReadable)
       problems.push_back(name + (state == FileState::kMissing ? " (missing)" : " (unreadable)"));
+    else if (!damaged.empty() && path == damaged)
+      problems.push_back(name + " (damaged)");
   };
   std::vector<std::string> found;
   if (!listDataFiles(folder, kListedNames, kListedFiles, &found)) {
@@ -153,13 +161,13 @@ std::vector<std::string> dataFileProblems(const std::string &folder) {
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int row = 0; row < kListedFiles; row++) {
     if (!found[row].empty())
-      note(found[row], fileState(base + found[row]));
+      note(found[row], base + found[row], fileState(base + found[row]));
     else if (row == kMain || row == kIndex)
-      note(kListedNames[row], FileState::kMissing);
+      note(kListedNames[row], "", FileState::kMissing);
   }
   // A dataset that opens answers "Error Opening Files" only when the
   // changes file is wanted for a postcode the dataset does not hold.
-  if (problems.empty()) note(kChangesFile, fileState(folder + kChangesFile));
+  if (problems.empty()) note(kChangesFile, folder + kChangesFile, fileState(folder + kChangesFile));
   return problems;
 }
 

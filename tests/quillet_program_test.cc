@@ -514,17 +514,19 @@ TEST(QuilletFaults, UnreadableSectorAndMissingChanges) {
   std::string why;
   ASSERT_TRUE(data.writeTo(dir.path(), "", &why)) << why;
   const std::vector<uint32_t> offsets = data.blockOffsets();
-  // Sector AB1 3 is cut after its first bytes; the alphabet that ends the
-  // file is put back, so the dataset still loads.
-  ASSERT_EQ(truncate(dir.file("tarvix.kvo").c_str(), offsets[1] + 10), 0);
-  ASSERT_TRUE(tvxw::appendAlphabetToFile(dir.file("tarvix.kvo"), data.alphabet));
+  const std::string whole = readFile(dir.file("tarvix.kvo"));
+  ASSERT_GT(whole.size(), offsets[1] + 4u);
+  // Sector AB1 3's first length word says more than a block may hold: the
+  // file is whole, that sector cannot be read.
+  std::string spoilt = whole;
+  spoilt.replace(offsets[1], 4, std::string(4, '\xff'));
+  dir.write("tarvix.kvo", spoilt);
   struct Row {
     std::vector<std::string> args;
     std::string out;
   } rows[] = {
       {{"postcode=AB1 3AA"}, "Error=File Read Error\n"},
       {{"postkey=AB1 3AA1001"}, "Error=Invalid PostKey\n"},
-      {{"postcode=CD2 1AB"}, "Error=File Read Error\n"},
       // No changes file: an unknown postcode cannot be followed.
       {{"postcode=AB1 2ZZ"}, "Error=Error Opening Files\n"},
       {{"postkey=AB1 2ZZ1001"}, "Error=Invalid PostKey\n"},
@@ -534,9 +536,24 @@ TEST(QuilletFaults, UnreadableSectorAndMissingChanges) {
     EXPECT_EQ(res.status, 0) << joined(r.args);
     EXPECT_EQ(res.out, r.out) << joined(r.args);
   }
-  // The first sector lies before the cut and still answers.
+  // The sectors before and after it still answer.
   ProgramResult first = quillet({"postcode=AB1 2AB", "property=rose"}, dir.path() + "/");
   EXPECT_EQ(fieldsOf(first.out)["Street"], "3 High Street") << first.out;
+  ProgramResult last = quillet({"postcode=CD2 1AB"}, dir.path() + "/");
+  EXPECT_EQ(fieldsOf(last.out)["Postcode"], "CD2 1AB") << last.out;
+
+  // The file cut short inside sector AB1 3, the alphabet that ended it put
+  // back: the last sector's blocks run past the end, so the dataset does
+  // not open, and the line names the file as damaged.
+  dir.write("tarvix.kvo", whole.substr(0, offsets[1] + 10));
+  ASSERT_TRUE(tvxw::appendAlphabetToFile(dir.file("tarvix.kvo"), data.alphabet));
+  const std::string line = "quillet: dataset files missing or unreadable in " + dir.path() +
+                           "/: tarvix.kvo (damaged)\n";
+  for (const char *postcode : {"AB1 2AB", "AB1 3AA", "CD2 1AB"}) {
+    ProgramResult res = quillet({std::string("postcode=") + postcode}, dir.path() + "/");
+    EXPECT_EQ(res.out, "Error=Error Opening Files\n") << postcode;
+    EXPECT_EQ(res.err, line) << postcode;
+  }
 }
 
 }  // namespace

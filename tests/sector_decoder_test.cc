@@ -43,6 +43,7 @@ class SectorDecoderTest : public ::testing::Test {
   TempDir dir;
   tvxw::WrittenDataset written;
   LookupContext *ctx = nullptr;
+  long expectedStartup = 0;  // -4: the set-up refuses the files
 
   void TearDown() override { resetEngine(""); }
 
@@ -53,7 +54,8 @@ class SectorDecoderTest : public ::testing::Test {
   }
   void open() {
     resetEngine(dir.path());
-    ASSERT_EQ(Startup(), 0);
+    ASSERT_EQ(Startup(), expectedStartup);
+    if (expectedStartup != 0) return;
     ctx = tMem->current;
     ASSERT_NE(ctx, nullptr);
   }
@@ -1029,6 +1031,8 @@ TEST_F(HandWrittenSectorTest, CorruptSectorData) {
   lengthPastEnd += "abc";
   std::string overLimit;
   tvxw::putLE32(overLimit, 65539);
+  // The one sector is the file's last: one whose blocks run past the end of
+  // the file is refused by the set-up (-4), as a file cut short.
   struct Row {
     const char *name;
     std::string bytes;
@@ -1047,13 +1051,18 @@ TEST_F(HandWrittenSectorTest, CorruptSectorData) {
       {"tail pair at the very end", blocks({"X~0~1~", endAligned("1~X~~~~~~~1~X~1~X~1~X~1~X~~0~1~X~1~X~EE"), "", "", ""}), 1, 1},
       {"empty block A", blocks({"", "", "", "", ""}), 1, 0},
       {"list counts out of range", blocks({"X~0~1~", "99999999~X~-5~", "", "", ""}), 1, 1},
-      {"block length past the end", blocks({"X~0~1~"}) + lengthPastEnd, 0, 0},
-      {"block over the limit", blocks({"X~0~1~"}) + overLimit, 0, 0},
-      {"length word cut short", blocks({"X~0~1~", b}) + std::string("\x05\x00", 2), 0, 0},
-      {"no block E", blocks({"X~0~1~", b, "", ""}), 0, 0},
+      {"block length past the end", blocks({"X~0~1~"}) + lengthPastEnd, -4, 0},
+      {"block over the limit", blocks({"X~0~1~"}) + overLimit, -4, 0},
+      {"length word cut short", blocks({"X~0~1~", b}) + std::string("\x05\x00", 2), -4, 0},
+      {"no block E", blocks({"X~0~1~", b, "", ""}), -4, 0},
   };
   for (const Row &r : rows) {
-    ASSERT_NO_FATAL_FAILURE(startWith({r.bytes}, 1));
+    expectedStartup = r.result < 0 ? r.result : 0;
+    ASSERT_NO_FATAL_FAILURE(startWith({r.bytes}, 1)) << r.name;
+    if (r.result < 0) {
+      resetEngine("");
+      continue;
+    }
     ctx->cachedSector = 99;
     EXPECT_EQ(load(0), r.result) << r.name;
     if (r.result) {
@@ -1068,6 +1077,22 @@ TEST_F(HandWrittenSectorTest, CorruptSectorData) {
     }
     resetEngine("");
   }
+}
+
+// A block whose length runs into the alphabet at the end of the file is
+// not read, although the file holds that many bytes: the file was cut
+// short after the set-up, or its lengths are wrong.  The sector after it,
+// the last, still reads.
+TEST_F(HandWrittenSectorTest, BlockRunningIntoTheAlphabet) {
+  const std::string last = blocks({"X~0~1~", kMinimalB, "", ""});
+  std::string first = blocks({"X~0~1~", kMinimalB, ""});
+  uint32_t into = static_cast<uint32_t>(last.size()) + 10;  // 10 bytes into the alphabet
+  into += (3 - into % 3) % 3;
+  tvxw::putLE32(first, into);
+  ASSERT_NO_FATAL_FAILURE(startWith({first, last}));
+  EXPECT_EQ(load(1), 1);
+  EXPECT_EQ(load(0), 0);
+  EXPECT_EQ(sector().loadedOffset, -1);
 }
 
 // The census-area lists start afresh in block F: empty values still owed

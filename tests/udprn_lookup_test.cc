@@ -225,13 +225,27 @@ void expectLookups(const std::string &what) {
   }
 }
 
-// Every lookup of kLookups either answers as listed or finds nothing, and
-// every address record is built with a udprn field of 8 digits or 8
-// blanks: what a spoilt file may give.
+// A UDPRN file whose tables show it damaged (cut short) is refused by the
+// set-up: every lookup answers -4, as for a file that cannot be read.
+void expectRefused(const std::string &what) {
+  for (const LookupCase &c : kLookups) EXPECT_EQ(lookupUdprn(c.text).rc, -4) << what << ", " << c.text;
+  std::string loc;
+  EXPECT_EQ(getPostcode("AB1 2AB", 1, &loc), -4) << what;
+}
+
+// Every lookup of kLookups either answers as listed, finds nothing or
+// answers -5 (a list or sector that cannot be read), and every address
+// record is built with a udprn field of 8 digits or 8 blanks: what a
+// spoilt file may give.  Or the set-up refused the file (expectRefused).
 void expectNoHarm(const std::string &what) {
+  if (lookupUdprn(kLookups[0].text).rc == -4) {
+    expectRefused(what);
+    return;
+  }
   for (const LookupCase &c : kLookups) {
     Answer a = lookupUdprn(c.text);
-    EXPECT_TRUE(a.rc == -2 || (a.rc >= 257 && a.rc % 256 != 0)) << what << ", " << c.text << ": " << a.rc;
+    EXPECT_TRUE(a.rc == -2 || a.rc == -5 || (a.rc >= 257 && a.rc % 256 != 0))
+        << what << ", " << c.text << ": " << a.rc;
   }
   for (const auto &sector : udprnFields())
     for (const std::string &f : sector)
@@ -564,8 +578,9 @@ TEST_F(UdprnLookup, LookupFindsTheSectorAndPosition) {
   }
 }
 
-// Spoilt copies of the writer's file: each answers nothing or what the
-// file still holds, never crashes, overruns or hangs.
+// Spoilt copies of the writer's file: each is refused by the set-up, or
+// answers what the file still holds, nothing or -5, never crashes,
+// overruns or hangs.
 TEST_F(UdprnLookup, SpoiltFiles) {
   const std::string good = file_;
   const uint32_t T = 12;
@@ -597,15 +612,15 @@ TEST_F(UdprnLookup, SpoiltFiles) {
   const struct {
     const char *name;
     std::string bytes;
-    bool nothing;  // no lookup finds anything and every field is blank
+    bool refused;  // its own tables show it damaged: the set-up refuses it
   } cases[] = {
       {"empty file", "", true},
       {"header only", good.substr(0, 24), true},
       {"cut in the offset table", good.substr(0, 30), true},
       {"cut in the list area", good.substr(0, listArea + 5), true},
       {"cut in the directory", good.substr(0, directory + 7), true},
-      {"no chain area", good.substr(0, chains), false},
-      {"cut in the chain area", good.substr(0, good.size() - 2), false},
+      {"no chain area", good.substr(0, chains), true},
+      {"cut in the chain area", good.substr(0, good.size() - 2), true},
       {"offset table beyond the file", put32(good, 0, 0xfffffff0u), true},
       {"list area beyond the file", put32(good, 4, 0x7fffffffu), true},
       {"directory beyond the file", put32(good, 8, 0xfffffffau), true},
@@ -614,34 +629,48 @@ TEST_F(UdprnLookup, SpoiltFiles) {
       {"offset beyond the list area", put32(good, 24 + 8, L + 100), false},
       {"chain names a sector beyond the index", put16(good, chains + 2, 60000), false},
       {"chain names a sector beyond the offset table", put16(good, chains + 2, 7), false},
-      {"directory entry points past the end", put32(good, directory + 2, 0x7ffffff0u), false},
+      {"directory entry points past the end", put32(good, directory + 2, 0x7ffffff0u), true},
       {"long chain", longChain, false},
   };
   for (const auto &c : cases) {
     useFile(c.bytes);
     const auto start = std::chrono::steady_clock::now();
-    if (c.nothing) {
-      for (const LookupCase &l : kLookups) EXPECT_EQ(lookupUdprn(l.text).rc, -2) << c.name << ", " << l.text;
-      expectFields(expectedFields({}), c.name);
-    } else {
+    if (c.refused)
+      expectRefused(c.name);
+    else
       expectNoHarm(c.name);
-    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
   }
 
   // Bad counts: a list that says it holds more than a column can, or a
-  // negative number, is no list.
+  // negative number, is no list: a lookup that needs it cannot read it.
   for (const char *list1 : {"40000~200000", "-3~200000", "32768~200000"}) {
     useFile(handWrittenFile(list1));
-    EXPECT_EQ(lookupUdprn("00200000").rc, -2) << list1;
+    EXPECT_EQ(lookupUdprn("00200000").rc, -5) << list1;
     expectFields(expectedFields({{1234, 1235, 1236}, {}, {65540, 65576}}), list1);
   }
 }
 
+// Every cut is refused by the set-up, but one of whole chain entries off
+// the end of the last chain short of its first entry, which leaves every
+// table of the file whole: that cut cannot be seen.
 TEST_F(UdprnLookup, TruncatedAtEveryLength) {
+  auto get32 = [](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; i--) v = (v << 8) | static_cast<unsigned char>(file_[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  const size_t T = get32(0), L = get32(4), D = get32(8);
+  const size_t chains = 24 + T + L + D;
+  size_t lastChain = 0;
+  for (size_t e = 24 + T + L; e + 6 <= chains; e += 6) lastChain = std::max<size_t>(lastChain, get32(e + 2));
   for (size_t n = 0; n < file_.size(); n++) {
     useFile(file_.substr(0, n));
-    expectNoHarm("cut at " + std::to_string(n));
+    const std::string what = "cut at " + std::to_string(n);
+    if (n < chains + lastChain + 4 || (file_.size() - n) % 4 != 0)
+      expectRefused(what);
+    else
+      expectNoHarm(what);
     if (HasFailure()) break;
   }
 }

@@ -45,6 +45,16 @@ std::string MiniDataset::indexBytes() const {
   return tvxw::buildIndexFile(c);
 }
 
+// Zero bytes up to the last sector's offset, that sector's five blocks
+// (A to E) each of length 0, then the alphabet.
+std::string MiniDataset::mainBytes() const {
+  const std::vector<tvxw::SectorRef> refs = sectorRefs();
+  uint32_t last = 0;
+  for (const tvxw::SectorRef &r : refs)
+    if (r.blockOffset > last) last = r.blockOffset;
+  return std::string(refs.empty() ? 0 : last + 20, '\0') + alphabet;
+}
+
 std::string MiniDataset::name(const std::string &file) const {
   if (!upperCaseNames) return file;
   std::string up = file;
@@ -55,17 +65,18 @@ std::string MiniDataset::name(const std::string &file) const {
 std::string MiniDataset::writeTo(const TempDir &dir, const std::string &sub) const {
   std::string folder = dir.file(sub);
   mkdir(folder.c_str(), 0755);
-  tvxw::writeFile(folder + "/" + name("tarvix.kvo"), alphabet);
+  tvxw::writeFile(folder + "/" + name("tarvix.kvo"), mainBytes());
   tvxw::writeFile(folder + "/" + name("tarvixi.kvo"), indexBytes());
   return folder + "/";
 }
 
 std::string MiniDataset::writeTo(const TempDir &dir) const {
-  dir.write(name("tarvix.kvo"), alphabet);
+  dir.write(name("tarvix.kvo"), mainBytes());
   dir.write(name("tarvixi.kvo"), indexBytes());
   if (soa) {
     std::vector<uint32_t> offsets(sectorRefs().size(), 0);
-    dir.write(name("soa.kvo"), tvxw::buildSoaFile(offsets, "", alphabet));
+    // One empty block F, where every sector's offset points.
+    dir.write(name("soa.kvo"), tvxw::buildSoaFile(offsets, std::string(4, '\0'), alphabet));
   }
   if (trigram) {
     std::vector<tvxw::TrigramClassContents> classes;
@@ -75,7 +86,7 @@ std::string MiniDataset::writeTo(const TempDir &dir) const {
     dir.write(name("tarvixo.kvo"), tvxw::buildTrigramFile(classes));
   }
   if (welsh) {
-    dir.write(name("wtarvix.kvo"), alphabet);
+    dir.write(name("wtarvix.kvo"), mainBytes());
     dir.write(name("wtarvixi.kvo"), indexBytes());
   }
   return dir.path() + "/";

@@ -1,7 +1,8 @@
 // A small dataset folder with just enough in each file for the context
-// set-up: a main file holding only its alphabet, an index file with a
-// sector index, census text and grid table, and optional census-area,
-// trigram and Welsh files.
+// set-up: a main file holding empty sector blocks where the last sector's
+// lie (the set-up checks they end before the alphabet) and its alphabet,
+// an index file with a sector index, census text and grid table, and
+// optional census-area, trigram and Welsh files.
 #ifndef TVX_TEST_MINI_DATASET_H
 #define TVX_TEST_MINI_DATASET_H
 
@@ -29,6 +30,7 @@ struct MiniDataset {
 
   std::vector<tvxw::SectorRef> sectorRefs() const;
   std::string indexBytes() const;
+  std::string mainBytes() const;
   // Writes the files into dir; returns the folder with a trailing '/'.
   std::string writeTo(const TempDir &dir) const;
   // The same into a subfolder of dir (created), returned with its '/'.
