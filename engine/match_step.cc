@@ -113,10 +113,12 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
     // another lookup made a different one current since the last step.
     ctx->currentSectorNumber = ss->sectorCursor;
     GetSectorIndexRec(ss->sectorCursor, ctx);
-    // A sector that cannot be read has no postcodes: the step ends here.
+    // A sector that cannot be read ends the step with -5, so that the
+    // caller knows its list misses that sector's postcodes; a further call
+    // goes on with the next sector.
     if (GetPostcodes(nullptr, ctx) < 0 || !ctx->sector) {
       ss->needSector = 1;
-      return 0;
+      return -5;
     }
     SectorData *s = ctx->sector;
     const int positions = std::min<int>(s->recordCount, TVX_SECTOR_RECORDS);

@@ -16,7 +16,8 @@ extern "C" {
 
 // Body of GetMatch: n > 0 a match, the n-th location record of its
 // postcode, in locrec; 0 nothing in this step, call again; -6 the search is
-// over; -4 the entry step failed.
+// over; -5 a candidate sector could not be read (a further call goes on
+// with the next one); -4 the entry step failed.
 long doGetMatch(char *locrec, unsigned long flags);
 // The step in a given context.  `flags` non-zero: move to the next
 // candidate sector first.

@@ -66,8 +66,12 @@ long runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
       if (skip == 1) break;
     }
   }
-  const long answer = items == 0 ? listErrorCode(r) : 1;
-  if (items == 0) OutputErrorCode(answer, requestType, xmlOutput);
+  // A search cut off by a failure (a sector or an address that could not be
+  // read) ends its list with that error item, after the items it listed:
+  // without it the shorter list would read as the whole answer.
+  const bool failed = r < 0 && r != -6 && r != -2 && r != -1;
+  const long answer = items == 0 ? listErrorCode(r) : failed ? r : 1;
+  if (items == 0 || failed) OutputErrorCode(answer, requestType, xmlOutput);
   OutputSearchFooter(xmlOutput);
   return answer;
 }

@@ -52,7 +52,9 @@ struct SearchCalls {
 
 // The search loop of DoSearch (everything but the data directory), on the
 // given calls.  Returns the code of the error item it wrote, or 1 when it
-// listed addresses.
+// listed addresses and none.  A search cut off by a failure (a negative
+// result other than -6, -2 and -1) writes that error item after the items
+// it listed.
 long runSearch(const SearchCalls &calls, char *criteria, long searchType, int countytype,
                int skip, int maxQuantity, int requestType, int xmlOutput);
 

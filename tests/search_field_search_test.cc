@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine_state.h"
+#include "lookup_dataset.h"
 #include "records.h"
 #include "search_sample.h"
 #include "tarvix.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -353,3 +356,41 @@ TEST_F(SearchFieldSearch, PostcodeLookupBetweenSteps) {
 }
 
 }  // namespace
+
+// A candidate sector that cannot be read: GetMatch answers -5 for it, so
+// that a caller knows its list misses that sector's postcodes, and a
+// further call goes on with the next sector.  (The standard lookup
+// dataset: sectors AB1 2, AB1 3 and CD2 1; AB1 3's first length word says
+// more than a block may hold, in a file that is whole.)
+TEST(SearchOverAnUnreadableSector, AnswersFileReadErrorAndGoesOn) {
+  TempDir dir;
+  LookupDataset data = standardLookupDataset(false);
+  data.gap = 40000;  // more than the file's stream buffer holds
+  std::string why;
+  ASSERT_TRUE(data.writeTo(dir.path(), "", &why)) << why;
+  const std::vector<uint32_t> offsets = data.blockOffsets();
+  std::string main = readFile(dir.file("tarvix.kvo"));
+  ASSERT_GT(main.size(), offsets[1] + 4u);
+  main.replace(offsets[1], 4, std::string(4, '\xff'));
+  dir.write("tarvix.kvo", main);
+  resetEngine(dir.path());
+
+  std::string rec = searchRecord({{SRCH_PCFROM_OFF, "AB1"}, {SRCH_PCTO_OFF, "CD2"}});
+  ASSERT_GT(InitiateSearch(&rec[0], 3), 0);
+  std::vector<std::string> steps;
+  for (int i = 0; i < 100; i++) {
+    std::string loc(PCLOCREC_LEN, '\0');
+    loc.replace(0, 4, "1419");
+    const long r = GetMatch(&loc[0], 0);
+    if (r == 0) continue;
+    if (r == -6) break;
+    if (r < 0) {
+      steps.push_back(std::to_string(r));
+      continue;
+    }
+    std::string postcode = loc.substr(LOC_POSTCODE_OFF, 7);
+    if (steps.empty() || steps.back() != postcode) steps.push_back(postcode);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"AB1 2AB", "AB1 2AD", "AB1 2BA", "-5", "CD2 1AB"}));
+  resetEngine("");
+}
