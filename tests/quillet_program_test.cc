@@ -509,18 +509,11 @@ TEST_F(QuilletData, UnderWebServer) {
 
 TEST(QuilletFaults, UnreadableSectorAndMissingChanges) {
   TempDir dir;
-  LookupDataset data = standardLookupDataset(false);
-  data.gap = 40000;  // more than the file's stream buffer holds
-  std::string why;
-  ASSERT_TRUE(data.writeTo(dir.path(), "", &why)) << why;
-  const std::vector<uint32_t> offsets = data.blockOffsets();
-  const std::string whole = readFile(dir.file("tarvix.kvo"));
-  ASSERT_GT(whole.size(), offsets[1] + 4u);
-  // Sector AB1 3's first length word says more than a block may hold: the
-  // file is whole, that sector cannot be read.
-  std::string spoilt = whole;
-  spoilt.replace(offsets[1], 4, std::string(4, '\xff'));
-  dir.write("tarvix.kvo", spoilt);
+  // Sector AB1 3 cannot be read; the file is whole.
+  const UnreadableSectorDataset spoilt = writeUnreadableSectorDataset(dir);
+  const std::vector<uint32_t> &offsets = spoilt.offsets;
+  const std::string &whole = spoilt.whole;
+  const LookupDataset &data = spoilt.data;
   struct Row {
     std::vector<std::string> args;
     std::string out;

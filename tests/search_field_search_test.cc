@@ -360,19 +360,10 @@ TEST_F(SearchFieldSearch, PostcodeLookupBetweenSteps) {
 // A candidate sector that cannot be read: GetMatch answers -5 for it, so
 // that a caller knows its list misses that sector's postcodes, and a
 // further call goes on with the next sector.  (The standard lookup
-// dataset: sectors AB1 2, AB1 3 and CD2 1; AB1 3's first length word says
-// more than a block may hold, in a file that is whole.)
+// dataset: sectors AB1 2, AB1 3 and CD2 1, of which AB1 3 cannot be read.)
 TEST(SearchOverAnUnreadableSector, AnswersFileReadErrorAndGoesOn) {
   TempDir dir;
-  LookupDataset data = standardLookupDataset(false);
-  data.gap = 40000;  // more than the file's stream buffer holds
-  std::string why;
-  ASSERT_TRUE(data.writeTo(dir.path(), "", &why)) << why;
-  const std::vector<uint32_t> offsets = data.blockOffsets();
-  std::string main = readFile(dir.file("tarvix.kvo"));
-  ASSERT_GT(main.size(), offsets[1] + 4u);
-  main.replace(offsets[1], 4, std::string(4, '\xff'));
-  dir.write("tarvix.kvo", main);
+  writeUnreadableSectorDataset(dir);
   resetEngine(dir.path());
 
   std::string rec = searchRecord({{SRCH_PCFROM_OFF, "AB1"}, {SRCH_PCTO_OFF, "CD2"}});

@@ -359,3 +359,17 @@ void StandardDatasetTest::TearDownTestSuite() {
 }
 
 void StandardDatasetTest::SetUp() { resetEngine(dir_->path()); }
+
+UnreadableSectorDataset writeUnreadableSectorDataset(const TempDir &dir) {
+  UnreadableSectorDataset d{standardLookupDataset(false), {}, {}};
+  d.data.gap = 40000;
+  std::string why;
+  EXPECT_TRUE(d.data.writeTo(dir.path(), "", &why)) << why;
+  d.offsets = d.data.blockOffsets();
+  d.whole = readFile(dir.file("tarvix.kvo"));
+  EXPECT_GT(d.whole.size(), d.offsets[1] + 4u);
+  std::string spoilt = d.whole;
+  if (spoilt.size() > d.offsets[1] + 4u) spoilt.replace(d.offsets[1], 4, std::string(4, '\xff'));
+  dir.write("tarvix.kvo", spoilt);
+  return d;
+}

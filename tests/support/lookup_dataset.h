@@ -52,6 +52,18 @@ LookupDataset standardLookupDataset(bool welsh);
 // The census text of the standard dataset.
 extern const char kLookupCensusText[];
 
+// The standard dataset written into dir, its sector blocks 40000 bytes
+// apart (more than a file's stream buffer holds), with sector AB1 3's first
+// length word saying more than a block may hold: the file is whole, that
+// sector cannot be read, the others can.  `whole` is the main file as
+// written before the spoiling.
+struct UnreadableSectorDataset {
+  LookupDataset data;
+  std::vector<uint32_t> offsets;  // block offset of each sector
+  std::string whole;
+};
+UnreadableSectorDataset writeUnreadableSectorDataset(const TempDir &dir);
+
 // The 6-character sector key of a postcode sector text ("AB1 2").
 std::string sectorKeyOf(const std::string &sector);
 // The unit number of a postcode's two unit letters ("AB1 2CD" gives that
