@@ -73,15 +73,15 @@ bool readAt(int slot, uint64_t pos, uint64_t n, Bytes &out, int loc, LookupConte
   return readInto(slot, pos, n, out.data(), loc, ctx);
 }
 
-// The file's last 64 bytes into alphabet; *size receives the file's size.
-bool readAlphabet(int slot, char *alphabet, long *size, int loc, LookupContext *ctx) {
-  *size = fileSize(slot, loc, ctx);
-  if (*size < 0) return false;
-  if (*size < TVX_ALPHABET_SIZE) {
+// The last 64 bytes of a file of `size` bytes (-1: its size could not be
+// had) into alphabet.
+bool readAlphabet(int slot, char *alphabet, long size, int loc, LookupContext *ctx) {
+  if (size < 0) return false;
+  if (size < TVX_ALPHABET_SIZE) {
     fileNoteDamaged(slot, loc, ctx);
     return false;
   }
-  const long at = *size - TVX_ALPHABET_SIZE;
+  const long at = size - TVX_ALPHABET_SIZE;
   Bytes bytes;
   if (!readAt(slot, static_cast<uint64_t>(at), TVX_ALPHABET_SIZE, bytes, loc, ctx))
     return false;
@@ -398,12 +398,13 @@ int initialize(LookupContext *ctx) {
   // block and its alphabet came in one as the index was loaded).
   if (!initIndex(ctx)) return 1;
   const IndexDirectory *dir = ctx->index;
-  long mainSize = fileSize(SLOT_MAIN, LOC_ALPHABET, ctx), soaSize = 0;
+  const long mainSize = fileSize(SLOT_MAIN, LOC_ALPHABET, ctx);
   if (mainSize >= TVX_ALPHABET_SIZE)
     readAheadToEnd(SLOT_MAIN, dir->sectorCount ? dir->lastBlockOffset : mainSize - TVX_ALPHABET_SIZE,
                    mainSize, ctx);
-  if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, &mainSize, LOC_ALPHABET, ctx)) return 1;
-  if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet, &soaSize, LOC_SOA_ALPHABET, ctx))
+  if (!readAlphabet(SLOT_MAIN, ctx->mainAlphabet, mainSize, LOC_ALPHABET, ctx)) return 1;
+  if (d->hasSoa && !readAlphabet(SLOT_SOA, ctx->soaAlphabet,
+                                 fileSize(SLOT_SOA, LOC_SOA_ALPHABET, ctx), LOC_SOA_ALPHABET, ctx))
     return 1;
   ctx->mainDataEnd = mainSize - TVX_ALPHABET_SIZE;
   if (!mainBlocksFit(ctx, ctx->mainDataEnd)) return 1;
