@@ -69,10 +69,17 @@ const StreetAbbreviation streetAbbreviations[32] = {
     {"INDUST", "INDUSTRIAL", kAnyWord}, {"VDCT", "VIADUCT", kAnyWord},
 };
 
-// The signature column of sigstrs is filled on the first prefix test.
+// The signature column of sigstrs is filled on the first prefix test, once:
+// the data-file writer cleans the two languages' names on two threads at
+// the same time, and a second thread that saw the first row filled while
+// the others were not yet read their unset signatures and cleaned a name
+// differently.
 void fillSignatures() {
-  if (sigstrs[0].signature != TVX_SIGNATURE_UNSET) return;
-  for (int k = 0; k < TVX_SIGSTRS_ROWS; ++k) sigstrs[k].signature = getSignature(sigstrs[k].text);
+  static const bool filled = [] {
+    for (int k = 0; k < TVX_SIGSTRS_ROWS; ++k) sigstrs[k].signature = getSignature(sigstrs[k].text);
+    return true;
+  }();
+  (void)filled;
 }
 
 // Skips the blanks at p.
