@@ -372,6 +372,8 @@ long _getCurrentDataset(char *out, LookupContext *ctx) {
   return 0;
 }
 
+int tvxHasCurrentDataset(void) { return tMem && tMem->current ? 1 : 0; }
+
 long switchToDefaultDataset(LookupContext *ctx) {
   ThreadMemory *t = ctx ? ctx->thread : tMem;
   if (!t || !gMem.defaultDataset) return -4;

@@ -32,6 +32,13 @@ void deleteGlobalDataset(DatasetRecord *dataset);
 void removedDatasetFromList(DatasetRecord *dataset);
 void deleteFDmem(IndexDirectory *dir);
 int unloadUnusedDataset(LookupContext *ctx);
+// 1 when the thread record has a current lookup context, that is once a
+// call has opened a dataset (its files stay open until CloseDown); 0 before
+// the first call and while every call so far failed to set one up.  Creates
+// nothing.  A host that fills TVXDir asks this before changing it: once a
+// dataset is current the engine keeps reading that folder's files, whatever
+// TVXDir names later.
+int tvxHasCurrentDataset(void);
 
 // Current time in seconds, the clock of last-used stamps.
 long long tvxNow(void);

@@ -1,11 +1,12 @@
 // The library's process-wide data, its start-up (initOracle with the search
-// for the data directory) and the read-out counter.
+// for the data directory while no data is open) and the read-out counter.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "datasets.h"
 #include "oracle_internal.h"
 #include "records.h"
 #include "tvxoracle.h"
@@ -43,6 +44,35 @@ void writePrefix(char *record, int length) {
   std::memcpy(record, text, REC_VLI_WIDTH);
 }
 
+// Fills TVXDir with the first folder that holds the marker file: the
+// variable's folder, or the working directory when it is not set, then the
+// standard places.  With none, TVXDir keeps what it held.
+void findDataDirectory() {
+  // A value that is empty counts as not set; one too long for the prefix
+  // is passed over and the standard places are tried.
+  bool found = false;
+  std::string prefix;
+  const char *value = std::getenv("TARVIX_DATADIR");
+  bool usable = true;
+  if (value && value[0]) {
+    prefix = value;
+    if (prefix.back() != '/') prefix += '/';
+    usable = prefix.size() <= kMaxPrefix;
+  }
+  if (usable) found = markerOpens(prefix);
+
+  static const char *const kStandardPlaces[] = {"/opt/tarvix/data/", "/usr/local/tarvix/data/",
+                                                "/usr/tarvix/data/"};
+  for (const char *place : kStandardPlaces) {
+    if (found) break;
+    prefix = place;
+    found = markerOpens(prefix);
+  }
+  if (found) {
+    std::memcpy(TVXDir, prefix.c_str(), prefix.size() + 1);  // at most 256 of 2048 bytes
+  }
+}
+
 }  // namespace
 
 namespace tvxo {
@@ -72,30 +102,11 @@ bool overReadOutLimit() { return searchRecordsReturned > TVX_ORACLE_READOUT_LIMI
 
 extern "C" void initOracle(void) {
   tvxo::writeRecordPrefixes();
-
-  // First candidate: the variable's folder, or the working directory when
-  // it is not set.  A value that is empty counts as not set; one too long
-  // for the prefix is passed over and the standard places are tried.
-  bool found = false;
-  std::string prefix;
-  const char *value = std::getenv("TARVIX_DATADIR");
-  bool usable = true;
-  if (value && value[0]) {
-    prefix = value;
-    if (prefix.back() != '/') prefix += '/';
-    usable = prefix.size() <= kMaxPrefix;
-  }
-  if (usable) found = markerOpens(prefix);
-
-  static const char *const kStandardPlaces[] = {"/opt/tarvix/data/", "/usr/local/tarvix/data/",
-                                                "/usr/tarvix/data/"};
-  for (const char *place : kStandardPlaces) {
-    if (found) break;
-    prefix = place;
-    found = markerOpens(prefix);
-  }
-  if (found) {
-    std::memcpy(TVXDir, prefix.c_str(), prefix.size() + 1);  // at most 256 of 2048 bytes
-  }
+  // Once a query has opened the data, the engine keeps reading the files
+  // of that folder (and takes the changes file from TVXDir when it first
+  // needs it) for the life of the process: TVXDir then stays naming that
+  // folder, so it never names one the answers do not come from.  Until
+  // then, each call searches again.
+  if (!tvxHasCurrentDataset()) findDataDirectory();
   init = 1;
 }

@@ -37,11 +37,13 @@ extern char TVXDir[];               // the data directory, TVX_ORACLE_DIR_SIZE b
 
 // ---- Query and stepping procedures -------------------------------------
 
-// Writes the records' length prefixes and finds the data directory:
-// TARVIX_DATADIR (with '/' appended) or, when it is not set, the working
-// directory; then /opt/tarvix/data/, /usr/local/tarvix/data/,
-// /usr/tarvix/data/.  The first that holds "tarvix.kvo" goes into TVXDir;
-// with none, TVXDir keeps what it held.  Sets init.
+// Writes the records' length prefixes and, while no query has opened the
+// data, finds the data directory: TARVIX_DATADIR (with '/' appended) or,
+// when it is not set, the working directory; then /opt/tarvix/data/,
+// /usr/local/tarvix/data/, /usr/tarvix/data/.  The first that holds
+// "tarvix.kvo" goes into TVXDir; with none, TVXDir keeps what it held.
+// Once the data is open, TVXDir is left as it is: the process keeps reading
+// the files it opened.  Sets init.
 void initOracle(void);
 
 // The locality-th location record of a postcode into locRec (flag bits of

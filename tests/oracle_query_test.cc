@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "oracle_library.h"
 #include "process_io.h"
 #include "records.h"
+#include "sample_copy.h"
 #include "temp_dir.h"
 
 using namespace oracle_test;
@@ -118,6 +120,128 @@ TEST(OracleInit, GetMatchWritesPrefixesWithoutInitialising) {
   EXPECT_EQ(field(lib.addrRec(), 0, 4), "0662");
   EXPECT_EQ(lib.initFlag(), 0);
   EXPECT_EQ(std::string(lib.tvxDir()), "");
+}
+
+// Once a query has opened the data, the process keeps reading those files,
+// and a later initOracle leaves TVXDir naming their folder whatever
+// TARVIX_DATADIR says now.  The changes file is first needed after the
+// second initOracle, and comes from the first folder too.
+TEST(OracleInit, OpenDataKeepsItsFolder) {
+  const std::string sample = std::string(TVX_BINARY_DIR) + "/data/sample/";
+  OracleLibrary lib;
+  auto getPostcode = lib.fn<DoGetPostcodeFn>("DoGetPostcode");
+  ScopedEnv env("TARVIX_DATADIR", sample.c_str());
+  int dp = 0, changed = -99;
+  const int cf101ay = getPostcode("CF10 1AY", 1, &dp, &changed);
+  ASSERT_GT(cf101ay, 0);
+  ASSERT_EQ(std::string(lib.tvxDir()), sample);
+
+  ScopedEnv other("TARVIX_DATADIR", oracleDataFolder().c_str());
+  lib.initFlag() = 0;
+  std::memset(lib.locRec(), 'x', 4);
+  lib.fn<InitOracleFn>("initOracle")();
+  EXPECT_EQ(lib.initFlag(), 1);
+  EXPECT_EQ(field(lib.locRec(), 0, 4), "1419") << "the prefixes are written all the same";
+  EXPECT_EQ(std::string(lib.tvxDir()), sample);
+
+  const struct {
+    const char *postcode;
+    int rc, changed;
+    const char *current;  // locRec's postcode field afterwards (rc >= 0)
+  } cases[] = {
+      {"CF10 1AY", cf101ay, 0, "CF10 1AY"},
+      {"CF10 1ZZ", cf101ay, 1, "CF10 1AY"},  // replaced in the sample's changes file
+      {"AB1 2AB", -2, 0, nullptr},           // only in the other folder
+      {"AB1 2ZZ", -2, 0, nullptr},           // replaced only in the other folder's
+  };
+  for (const auto &c : cases) {
+    changed = -99;
+    EXPECT_EQ(getPostcode(c.postcode, 1, &dp, &changed), c.rc) << c.postcode;
+    EXPECT_EQ(changed, c.changed) << c.postcode;
+    if (c.rc < 0) continue;
+    EXPECT_EQ(trimmedField(lib.locRec(), LOC_POSTCODE_OFF, LOC_POSTCODE_W), c.current) << c.postcode;
+  }
+  EXPECT_EQ(std::string(lib.tvxDir()), sample);
+}
+
+// While every query so far failed to open the data (-4), initOracle
+// searches again, and the next query opens the folder it found.  Each row
+// is a new copy of the library, as in a new agent process.
+TEST(OracleInit, NoDataOpenYetSearchesAgain) {
+  const std::string data = oracleDataFolder();
+  TempDir empty;        // holds nothing
+  TempDir markerOnly;   // a tarvix.kvo but no index file
+  markerOnly.write("tarvix.kvo", "");
+  const bool installed = !installedDataFolder().empty();
+  const struct {
+    const char *what;
+    std::string folder;     // TARVIX_DATADIR of the first query
+    std::string firstDir;   // TVXDir after it
+    bool needsNoInstalledData;
+  } cases[] = {
+      {"no folder holds tarvix.kvo", empty.path(), "", true},
+      {"the folder found cannot be set up", markerOnly.path(), markerOnly.path() + "/", false},
+  };
+  ScopedCwd cwd(empty.path());  // the empty data directory finds nothing here
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    // With a dataset in a standard folder the first query would find it.
+    if (c.needsNoInstalledData && installed) continue;
+    OracleLibrary lib;
+    auto getPostcode = lib.fn<DoGetPostcodeFn>("DoGetPostcode");
+    int dp = 0, changed = -99;
+    {
+      ScopedEnv env("TARVIX_DATADIR", c.folder.c_str());
+      EXPECT_EQ(getPostcode("AB1 2AB", 1, &dp, &changed), -4);
+      EXPECT_EQ(std::string(lib.tvxDir()), c.firstDir);
+    }
+    ScopedEnv env("TARVIX_DATADIR", data.c_str());
+    lib.fn<InitOracleFn>("initOracle")();
+    EXPECT_EQ(std::string(lib.tvxDir()), data + "/");
+    EXPECT_EQ(getPostcode("AB1 2AB", 1, &dp, &changed), 2);
+    EXPECT_EQ(dp, 3);
+    EXPECT_EQ(getPostcode("AB1 2ZZ", 1, &dp, &changed), 2);
+    EXPECT_EQ(changed, 1);
+  }
+}
+
+// An agent process keeps reading the files it opened after new files take
+// their place in the folder; a file it has not needed yet (the changes
+// file, before the first replaced postcode) is opened as the folder holds
+// it then.  A new process, here a new copy of the library, opens the new
+// files.
+TEST(OracleInit, ReplacedFilesNeedANewProcess) {
+  namespace fs = std::filesystem;
+  for (const bool changesReadBefore : {true, false}) {
+    SCOPED_TRACE(changesReadBefore ? "changes file read before" : "changes file first needed after");
+    TempDir dir;
+    std::string why;
+    ASSERT_GT(copySampleDataset(dir.path(), &why), 0u) << why;
+    ScopedEnv env("TARVIX_DATADIR", dir.path().c_str());
+    OracleLibrary lib;
+    auto getPostcode = lib.fn<DoGetPostcodeFn>("DoGetPostcode");
+    int dp = 0, changed = -99;
+    const int cf101ay = getPostcode("CF10 1AY", 1, &dp, &changed);
+    ASSERT_GT(cf101ay, 0);
+    if (changesReadBefore) {
+      ASSERT_EQ(getPostcode("CF10 1ZZ", 1, &dp, &changed), cf101ay);
+    }
+
+    for (const auto &e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    for (const auto &e : fs::directory_iterator(oracleDataFolder()))
+      fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+
+    EXPECT_EQ(getPostcode("CF10 1AY", 1, &dp, &changed), cf101ay);
+    changed = -99;
+    EXPECT_EQ(getPostcode("CF10 1ZZ", 1, &dp, &changed), changesReadBefore ? cf101ay : -2);
+    EXPECT_EQ(changed, changesReadBefore ? 1 : 0);
+    EXPECT_EQ(getPostcode("AB1 2AB", 1, &dp, &changed), -2);
+
+    OracleLibrary fresh;
+    auto freshPostcode = fresh.fn<DoGetPostcodeFn>("DoGetPostcode");
+    EXPECT_EQ(freshPostcode("AB1 2AB", 1, &dp, &changed), 2);
+    EXPECT_EQ(freshPostcode("CF10 1AY", 1, &dp, &changed), -2);
+  }
 }
 
 // ---- Postcode queries ----
