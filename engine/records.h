@@ -1,6 +1,11 @@
-// Fixed-width records exchanged with callers.  Each is a run of blank-padded
-// text fields with no separators; the first field, vli, states the record's
-// total length as four decimal digits.
+// Fixed-width records exchanged with callers.  Each is a run of text fields
+// with no separators; the first field, vli, states the record's total length
+// as four decimal digits.  The records the engine fills (pclocrec, pcaddrrec,
+// pclocbasicrec) have their fields padded with blanks.  The fields it reads
+// (pcsearchrec, the postcode of pclocrec) are taken up to their first zero
+// byte and trimmed, so they need no padding: the external-procedure library
+// writes each search field as its text, then a zero byte unless the text
+// fills the field, and leaves behind it what earlier searches wrote there.
 //
 //   pclocrec       58 fields, 1419 characters
 //   pcaddrrec      16 fields,  662 characters

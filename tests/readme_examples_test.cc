@@ -24,9 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "dataset_builder.h"
+#include "dataset_source.h"
 #include "oracle_library.h"
 #include "process_io.h"
+#include "records.h"
 #include "run_program.h"
+#include "temp_dir.h"
 #include "xml_check.h"
 
 namespace {
@@ -435,6 +439,25 @@ std::vector<Match> matchesOf(const oracle_test::OracleLibrary &lib) {
   return matches;
 }
 
+// A statement of the README with the texts it quotes: each quoted text
+// must stand in the README (however its lines are wrapped), and holds()
+// runs what the statement says.
+struct Statement {
+  const char *what;
+  std::vector<std::string> quoted;
+  std::function<bool()> holds;
+};
+
+void checkStatements(const std::vector<Statement> &statements) {
+  const std::string prose = readmeProse();
+  for (const Statement &statement : statements) {
+    for (const std::string &quote : statement.quoted)
+      EXPECT_NE(prose.find(quote), std::string::npos)
+          << statement.what << ": README.md no longer says " << quote;
+    EXPECT_TRUE(statement.holds()) << statement.what;
+  }
+}
+
 // Statements of the library section with the values they quote: each
 // quoted text must stand in the README, and the library must give it on
 // the sample dataset.  An edit of either fails here.
@@ -468,11 +491,7 @@ TEST(ReadmeExamples, LibraryValuesAreWhatItGives) {
     return r > 0 && !m.empty() && m[0].postcode == "SY23 1UR";
   };
 
-  const struct {
-    const char *what;
-    std::vector<std::string> quoted;
-    std::function<bool()> holds;
-  } statements[] = {
+  checkStatements({
       {"grid references in units of 10 metres and in metres",
        {"(SY23 1UR: \"25859\", \"28149\";", "(\"258592\", \"281495\")"},
        [&] { return grid("SY23 1UR") == std::vector<std::string>{"25859", "28149", "258592", "281495"}; }},
@@ -532,11 +551,13 @@ TEST(ReadmeExamples, LibraryValuesAreWhatItGives) {
        [&] { return expand("2 FLAT.", 1) == "2 X" && expand("FLAT.2", 0) == "X 2"; }},
       {"expAbbr needs a blank beside a word",
        {"(\"FLAT\" stays \"FLAT\" in every mode; \"FLAT.\" is a first word with its \".\", and "
-        "becomes \"X\")",
+        "becomes \"X\" with `EXP_START` or `EXP_ANY`; with `EXP_END` \"FLAT.\" stays, having no "
+        "blank before it)",
         "(\" FLAT 2\" stays as it is)", "(\" FLAT 2\" becomes \"X 2\")"},
        [&] {
          return expand("FLAT", 0) == "FLAT" && expand("FLAT", 1) == "FLAT" &&
                 expand("FLAT", 2) == "FLAT" && expand("FLAT.", 0) == "X" &&
+                expand("FLAT.", 2) == "X" && expand("FLAT.", 1) == "FLAT." &&
                 expand(" FLAT 2", 0) == " FLAT 2" && expand(" FLAT 2", 2) == "X 2";
        }},
       {"expAbbr's inner words", {"\"2 FLAT 3 FLAT 4\" with FLAT, X and `EXP_ANY` becomes \"2 X 3 X 4\""},
@@ -547,14 +568,246 @@ TEST(ReadmeExamples, LibraryValuesAreWhatItGives) {
          const std::vector<std::string> loc = lib.readOut("DoGetLocRec", std::vector<size_t>(26, 256));
          return loc[2] == "Ashgrove Close" && (loc[3] == "Llanbadarn Fawr" || loc[4] == "Llanbadarn Fawr");
        }},
+  });
+}
+
+// The library's answers to the edge inputs the README describes, on the
+// sample: postcode texts, the texts of DoSearch2 and DoSearch3, the fast
+// find's length, the one-metre file, the records' layout and the steps
+// called before any query.
+TEST(ReadmeExamples, LibraryEdgeInputsAreWhatItGives) {
+  using namespace oracle_test;
+  const std::string sample = TVX_BINARY_DIR "/data/sample/";
+  ScopedEnv env("TARVIX_DATADIR", sample.c_str());
+  OracleLibrary lib;
+  ASSERT_TRUE(lib.loaded());
+  auto getPostcode = [&](const char *postcode) {
+    int dp, changed;
+    return lib.fn<DoGetPostcodeFn>("DoGetPostcode")(postcode, 1, &dp, &changed);
   };
-  const std::string prose = readmeProse();
-  for (const auto &statement : statements) {
-    for (const std::string &quote : statement.quoted)
-      EXPECT_NE(prose.find(quote), std::string::npos)
-          << statement.what << ": README.md no longer says " << quote;
-    EXPECT_TRUE(statement.holds()) << statement.what;
-  }
+  // A query's result and the location records it then steps through (none
+  // after a negative result).
+  struct Found {
+    int result;
+    std::vector<Match> matches;
+  };
+  auto found = [&](int result) { return Found{result, result >= 0 ? matchesOf(lib) : std::vector<Match>()}; };
+  auto range = [&](const char *from, const char *to) {
+    return found(lib.search("DoSearch", searchTexts(from, to, "")));
+  };
+  auto near = [&](const char *gride, const char *gridn, const char *distance) {
+    return found(lib.search("DoSearch3", searchTexts("", "", "ABERYSTWYTH", gride, gridn, distance)));
+  };
+  auto builtInYork = [&](const char *justbuilt) {
+    std::vector<const char *> texts = searchTexts("", "", "YORK");
+    texts.push_back(justbuilt);
+    return found(lib.search("DoSearch2", texts));
+  };
+  auto fastFind = [&](const std::string &text) {
+    int changed;
+    char oldPc[9], newPc[9];
+    return found(lib.fn<DoFastFindFn>("DoFastFind")(text.c_str(), &changed, oldPc, newPc));
+  };
+  auto allIn = [](const std::vector<Match> &matches, const std::string &prefix) {
+    return !matches.empty() && std::all_of(matches.begin(), matches.end(), [&](const Match &m) {
+      return m.postcode.compare(0, prefix.size(), prefix) == 0;
+    });
+  };
+
+  checkStatements({
+      {"postcode texts in either case, with blanks after and not before",
+       {"(\"sy23 1ur \")", "(\" SY23 1UR\") answers -1", "an outward code alone (\"SY23\") answers -2"},
+       [&] {
+         const struct {
+           const char *text;
+           int lookup, search;  // DoGetPostcode's result; DoSearch's with the text as both ends
+           const char *matched;  // what the search's matches all begin with
+         } forms[] = {{"sy23 1ur  ", 2, 1, "SY23 1UR"}, {"SY23 1UR  ", 2, 1, "SY23 1UR"},
+                      {"sy231ur", 2, 1, "SY23 1UR"},    {" SY23 1UR", -1, -1, nullptr},
+                      {"SY23", -2, 1, "SY23 "}};
+         for (const auto &form : forms) {
+           const Found f = range(form.text, form.text);
+           if (getPostcode(form.text) != form.lookup || f.result != form.search) return false;
+           if (form.matched && !allIn(f.matches, form.matched)) return false;
+         }
+         return true;
+       }},
+      {"range ends not in the dataset",
+       {"(\"SY23 1AA\" to \"SY23 1ZZ\" finds every postcode of SY23 1)",
+        "a range that holds no sector of the dataset answers -2"},
+       [&] {
+         const Found inside = range("SY23 1AA", "SY23 1ZZ"), sector = range("SY23", "SY23");
+         return inside.result >= 1 && allIn(sector.matches, "SY23 1") && inside.matches == sector.matches &&
+                range("ZZ99 9ZZ", "ZZ99 9ZZ").result == -2;
+       }},
+      {"a justbuilt that is no date",
+       {"a text that is none of these (\"abc\") matches nothing"},
+       [&] {
+         const Found any = builtInYork("*"), none = builtInYork("abc");
+         return any.result >= 1 && !any.matches.empty() && none.result >= 0 && none.matches.empty();
+       }},
+      {"the distance's edge texts",
+       {"An empty gride, with gridn and distance given, measures from easting 0",
+        "read as its leading whole number (\"5.5\" is 5)",
+        "or a distance without digits (\"abc\"), nothing is measured",
+        "a negative distance (\"-5\") finds nothing"},
+       [&] {
+         const std::vector<Match> all = found(lib.search("DoSearch", searchTexts("", "", "ABERYSTWYTH"))).matches;
+         // 2585 units of 100 metres from easting 0 reach part of the town.
+         const Found fromZero = near("0", "28149", "2585"), fromEmpty = near("", "28149", "2585");
+         const Found five = near("25859", "28149", "5");
+         return !fromZero.matches.empty() && fromZero.matches.size() < all.size() &&
+                fromEmpty.matches == fromZero.matches && !five.matches.empty() &&
+                five.matches.size() < all.size() && near("25859", "28149", "5.5").matches == five.matches &&
+                near("25859", "28149", "abc").matches == all && near("25859", "28149", "-5").matches.empty() &&
+                near("25859", "28149", "-1").matches.empty();
+       }},
+      {"DoSearch3 takes a far-north northing in any form",
+       {"`DoSearch3` takes either form, with any of the six letters"},
+       [&] {
+         auto lerwick = [&](const char *gridn) {
+           return found(lib.search("DoSearch3", searchTexts("", "", "", "44797", gridn, "20"))).matches;
+         };
+         const std::vector<Match> digits = lerwick("114128");
+         return allIn(digits, "ZE1 ") && lerwick("T4128") == digits && lerwick("U4128") == digits;
+       }},
+      {"the library does not read grids1m.kvo",
+       {"The library does not read `grids1m.kvo`",
+        "(CF10 1AY: \"318574\", \"176381\", \"51.4808\", \"-3.1749\"), where `quillet` gives the one-metre "
+        "file's (318577, 176383, 51.480789, -3.174908)"},
+       [&] {
+         if (getPostcode("CF10 1AY") < 1) return false;
+         const std::vector<std::string> four = lib.readOut("DoGetLocRec4", std::vector<size_t>(42, 256));
+         const std::vector<std::string> five = lib.readOut("DoGetLocRec5", std::vector<size_t>(50, 256));
+         const ProgramResult q = runProgram(programPath("quillet"), {"postcode=CF10 1AY"},
+                                            {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + sample});
+         const char *const quilletLines[] = {"GridEast=318577", "GridNorth=176383", "Latitude=51.480789",
+                                             "Longitude=-3.174908"};
+         for (const char *line : quilletLines)
+           if (q.out.find(std::string("\n") + line) == std::string::npos) return false;
+         return five[11] == "318574" && five[12] == "176381" && five[40] == "51.4808" &&
+                five[41] == "-3.1749" && four[40] == five[40] && four[41] == five[41];
+       }},
+      {"DoFastFind reads 255 characters",
+       {"`DoFastFind` reads the first 255 characters of its text, as skivvet does; a longer text is "
+        "taken as cut there"},
+       [&] {
+         // A field "ZZQX" that finds nothing, put in at a character position.
+         auto withField = [](size_t at) {
+           std::string text = "Ashgrove Close, Aberystwyth,";
+           text.resize(at, ' ');
+           return text + "ZZQX";
+         };
+         const Found plain = fastFind("Ashgrove Close, Aberystwyth");
+         return !plain.matches.empty() && fastFind(withField(254)).matches.empty() &&
+                fastFind(withField(255)).matches == plain.matches &&
+                fastFind(withField(5000)).matches == plain.matches;
+       }},
+      {"locRec and addrRec padded, searchRec ended by zero bytes",
+       {"A query fills the fields of `locRec` and `addrRec` padded with blanks",
+        "`searchRec` is not padded: each field holds the text given, then a zero byte unless the text "
+        "fills the field, and behind that what earlier searches left",
+        "leaves the town field \"YORK\", a zero byte and \"STWYTH\""},
+       [&] {
+         if (getPostcode("SY23 1UR") < 1 || lib.fn<DoGetAddressFn>("DoGetAddress")(1) < 0) return false;
+         const std::string loc(lib.locRec(), PCLOCREC_LEN), addr(lib.addrRec(), PCADDRREC_LEN);
+         if (loc.find('\0') != std::string::npos || addr.find('\0') != std::string::npos) return false;
+         if (loc.compare(LOC_TOWN_OFF, LOC_TOWN_W, std::string("Aberystwyth").append(19, ' ')) != 0)
+           return false;
+         lib.search("DoSearch", searchTexts("", "", "ABERYSTWYTH"));
+         lib.search("DoSearch", searchTexts("", "", "YORK"));
+         const std::string town(lib.searchRec() + SRCH_TOWN_OFF, SRCH_TOWN_W);
+         const std::string full(SRCH_TOWN_W, 'A');
+         lib.search("DoSearch", searchTexts("", "", full.c_str()));
+         return town.compare(0, 12, std::string("YORK\0STWYTH\0", 12)) == 0 &&
+                std::string(lib.searchRec() + SRCH_TOWN_OFF, SRCH_TOWN_W) == full;
+       }},
+      {"DoGetAddress and DoGetMatch before the first query",
+       {"called before the first query (or `initOracle`) of a process, they look in the working "
+        "directory only, and answer -4 when the data is not there (not -3)"},
+       [&] {
+         // Each a new copy of the library, as in a new agent process.
+         auto steps = [](const std::string &folder, bool initialise) {
+           ScopedCwd cwd(folder);
+           OracleLibrary fresh;
+           if (initialise) fresh.fn<InitOracleFn>("initOracle")();
+           int dp;
+           return std::make_pair(fresh.fn<DoGetAddressFn>("DoGetAddress")(1),
+                                 fresh.fn<DoGetMatchFn>("DoGetMatch")(&dp));
+         };
+         TempDir empty;
+         const auto before = steps(empty.path(), false), inSample = steps(sample, false),
+                    initialised = steps(empty.path(), true);
+         return before.first == -4 && before.second == -4 && inSample.first == -3 &&
+                inSample.second >= 0 && initialised.first == -3 && initialised.second >= 0;
+       }},
+  });
+}
+
+// What the sample cannot show, on a small built dataset: the letters the
+// writer gives northings of 1000 and 1200 km, and a location record of 200
+// addresses, the most there may be, found by its UDPRNs.
+TEST(ReadmeExamples, LibraryValuesOnABuiltDataset) {
+  using namespace oracle_test;
+  const std::string header =
+      "[addresses]\npostcode\tlocality\tstreet\ttown\tnumber\teasting\tnorthing\tudprn\n";
+  auto row = [](const char *postcode, int locality, const char *street, const char *northing,
+                int number, const std::string &udprn) {
+    return std::string(postcode) + "\t" + std::to_string(locality) + "\t" + street + "\tABERDEEN\t" +
+           std::to_string(number) + "\t394200\t" + northing + "\t" + udprn + "\n";
+  };
+  std::string source = header + row("AB1 2AA", 1, "HIGH STREET", "1050000", 1, "") +
+                       row("AB1 2AB", 1, "HIGH STREET", "1250000", 1, "") +
+                       row("AB1 2AD", 1, "LOW STREET", "806000", 1, "10000001");
+  for (int a = 1; a <= 200; a++)
+    source += row("AB1 2AD", 2, "MILL LANE", "806000", a, std::to_string(20000000 + a));
+  tvxw::SourceDataset ds;
+  tvxw::SourceError sourceError;
+  ASSERT_TRUE(tvxw::parseSource(source, &ds, &sourceError)) << sourceError.text();
+  TempDir dir;
+  std::string why;
+  ASSERT_TRUE(tvxw::buildDataset(ds, dir.path(), tvxw::BuildOptions(), &why)) << why;
+
+  ScopedEnv env("TARVIX_DATADIR", dir.path().c_str());
+  OracleLibrary lib;
+  ASSERT_TRUE(lib.loaded());
+  auto gridn = [&](const char *postcode) {
+    int dp, changed;
+    if (lib.fn<DoGetPostcodeFn>("DoGetPostcode")(postcode, 1, &dp, &changed) < 1) return std::string();
+    return lib.readOut("DoGetLocRec", std::vector<size_t>(26, 256))[12] + " " +
+           lib.readOut("DoGetLocRec5", std::vector<size_t>(50, 256))[12];
+  };
+  auto udprn = [&](const char *text) { return lib.fn<DoLookupUdprnFn>("DoLookupUdprn")(text); };
+
+  checkStatements({
+      {"the writer's letters of far-north northings",
+       {"The read-outs give the first letter of each pair, \"Y\", \"T\" or \"O\", as `tvxbuild` writes "
+        "the data files", "`DoSearch3` takes either form, with any of the six letters"},
+       [&] {
+         // Within 100 metres of each record, given in every form of its northing.
+         auto near = [&](const char *northing) {
+           if (lib.search("DoSearch3", searchTexts("", "", "", "39420", northing, "1")) < 0) return std::string();
+           const std::vector<Match> m = matchesOf(lib);
+           return m.size() == 1 ? m[0].postcode : std::string();
+         };
+         const char *const far[][4] = {{"AB1 2AA", "105000", "Y5000", "Z5000"},
+                                       {"AB1 2AB", "125000", "O5000", "P5000"}};
+         for (const auto &f : far)
+           if (near(f[1]) != f[0] || near(f[2]) != f[0] || near(f[3]) != f[0]) return false;
+         return gridn("AB1 2AA") == "Y5000 Y50000" && gridn("AB1 2AB") == "O5000 O50000";
+       }},
+      {"a location record holds at most 200 addresses",
+       {"A location record holds at most 200 addresses (`tvxbuild` refuses a 201st)",
+        "the location record number is the result / 256, the address number the result % 256"},
+       [&] {
+         tvxw::SourceDataset over;
+         const std::string more = row("AB1 2AD", 2, "MILL LANE", "806000", 201, "20000201");
+         if (tvxw::parseSource(source + more, &over, &sourceError)) return false;
+         const int first = udprn("10000001"), last = udprn("20000200");
+         return first == 1 * 256 + 1 && last / 256 == 2 && last % 256 == 200 &&
+                lib.readOut("DoGetAddrRec2", std::vector<size_t>(10, 256))[8] == "20000200";
+       }},
+  });
 }
 
 }  // namespace
