@@ -113,12 +113,14 @@ long GetSectorRange(const char *pcrange, LookupContext *ctx) {
   unsigned char rec[10];
   long i = 0;
   long first = -1, last = -1;
+  bool fromOwnSector = false, toOwnSector = false;
   for (; i < count; i++) {
     if (!fileRead(SLOT_INDEX, rec, 10, LOC_RANGE, ctx)) return -2;
     std::memcpy(ctx->sectorKey, rec, 6);
     ctx->sectorOffset = readLE32(rec + 6);
     if (std::memcmp(rec, fromKey, 6) >= 0) {
       first = i;
+      fromOwnSector = std::memcmp(rec, fromKey, 6) == 0;
       break;
     }
   }
@@ -127,6 +129,7 @@ long GetSectorRange(const char *pcrange, LookupContext *ctx) {
     int cmp = std::memcmp(toKey, rec, 6);
     if (cmp < 0) break;
     last = i;
+    toOwnSector = cmp == 0;
     if (cmp == 0) break;
     i++;
     if (i >= count || !fileRead(SLOT_INDEX, rec, 10, LOC_RANGE, ctx)) break;
@@ -134,6 +137,12 @@ long GetSectorRange(const char *pcrange, LookupContext *ctx) {
     ctx->sectorOffset = readLE32(rec + 6);
   }
   if (last < 0 || last < first) return -2;
+  // An end's inward code bounds the postcodes of that end's own sector.  An
+  // end whose sector the dataset lacks lies wholly outside the first (or
+  // last) sector found, so that sector is taken whole: applied there, the
+  // inward code would cut postcodes that lie inside the range.
+  if (!fromOwnSector) std::strcpy(s->fromInward, "0AA");
+  if (!toOwnSector) std::strcpy(s->toInward, "9ZZ");
   std::memset(s->candidateBitmap, 0, ctx->bitmapSize);
   for (long n = first; n <= last; n++) setBit(s->candidateBitmap, ctx->bitmapSize, n);
   s->firstSector = static_cast<int16_t>(first);

@@ -633,12 +633,20 @@ TEST(ReadmeExamples, LibraryEdgeInputsAreWhatItGives) {
          return true;
        }},
       {"range ends not in the dataset",
-       {"(\"SY23 1AA\" to \"SY23 1ZZ\" finds every postcode of SY23 1)",
+       {"(\"SY23 1AA\" to \"SY23 1ZZ\" finds every postcode of SY23 1,",
+        "\"SY22 9ZZ\" to \"SY24 1AA\" every postcode of SY23,",
+        "\"SY23 1UR\" to \"SY24 1AA\" those from SY23 1UR on)",
         "a range that holds no sector of the dataset answers -2"},
        [&] {
          const Found inside = range("SY23 1AA", "SY23 1ZZ"), sector = range("SY23", "SY23");
+         // Ends in sectors the sample lacks (SY22 9, SY24 1) bound nothing
+         // inside SY23 1, the one sector between them.
+         const Found around = range("SY22 9ZZ", "SY24 1AA"), fromUR = range("SY23 1UR", "SY24 1AA");
+         const Found fromURInside = range("SY23 1UR", "SY23 9ZZ");
          return inside.result >= 1 && allIn(sector.matches, "SY23 1") && inside.matches == sector.matches &&
-                range("ZZ99 9ZZ", "ZZ99 9ZZ").result == -2;
+                around.matches == sector.matches && !fromURInside.matches.empty() &&
+                fromURInside.matches.size() < sector.matches.size() &&
+                fromUR.matches == fromURInside.matches && range("ZZ99 9ZZ", "ZZ99 9ZZ").result == -2;
        }},
       {"a justbuilt that is no date",
        {"a text that is none of these (\"abc\") matches nothing"},

@@ -81,7 +81,12 @@ TEST_F(SectorIndexTest, PostcodeRanges) {
   } rows[] = {
       {"N1", "N1", 0, {4, 5, 6}, "0AA", "9ZZ"},
       {"N1 2AB", "N1 9ZZ", 0, {5, 6}, "2AB", "9ZZ"},
-      {"N1 1AA", "N1 8ZZ", 0, {5}, "1AA", "8ZZ"},   // a to key between two keys ends at the lower
+      {"N1 1AA", "N1 8ZZ", 0, {5}, "0AA", "9ZZ"},   // a to key between two keys ends at the lower
+      // An end whose sector is missing bounds no postcode of the sector
+      // found in its place: B1 2 lies wholly inside B1 1AA .. B2 0AA, and
+      // B1 1 wholly after AB10 9ZZ.
+      {"B1 1AA", "B2 0AA", 0, {2, 3}, "1AA", "9ZZ"},
+      {"AB10 9ZZ", "B1 1AA", 0, {2}, "0AA", "1AA"},
       {"B1 2AA", "N1 0ZZ", 0, {3, 4}, "2AA", "0ZZ"}, // a to key equal to a key ends there
       {"AB10", "SW1A 2AA", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "0AA", "2AA"},
       {"N1 9AA", "N1 2AA", -2, {}, "", ""},         // from after to
