@@ -53,8 +53,10 @@ long _doInitiateSearch(char *record, uint32_t flags, LookupContext *ctx);
 long doWhatIs(const char *text);
 
 // Moves to the next candidate sector and computes its sector postcode
-// mask: 1 some postcode can match, 0 none can, -6 no candidate is left
-// (the search is then finished).
+// mask: 1 some postcode can match, 0 none can, -5 the sector had to be read
+// for a street or locality clause and could not be, -6 no candidate is left
+// (the search is then finished).  After 0 and -5 the sector is no longer a
+// candidate.
 long GetNextSector(LookupContext *ctx);
 
 // The building clauses of the standard mode (group 8): results as InitSC's.
