@@ -43,7 +43,9 @@ enum {
 
 // Body of InitiateSearch: the number of candidate sectors (> 0), 0 when no
 // sector can hold a match, -1 an invalid postcode range, -2 nothing found,
-// -4 the entry step's failure, -5 the index file cannot be positioned.
+// -4 the entry step's failure, -5 the index file cannot be positioned (or,
+// in a free-text search, a UDPRN is not found and a sector or list it may
+// be in cannot be read).
 long doInitiateSearch(char *record, unsigned long flags);
 // The set-up in a given context, with the SearchFlags left by the entry
 // step.
