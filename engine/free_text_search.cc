@@ -229,6 +229,10 @@ long findSTDcode(int first, int last, LookupContext *ctx) {
         setBit(ss->candidateBitmap, ctx->bitmapSize, sector);
         ss->udprnSelector = index;
         result = 1;
+      } else if (found == -5) {
+        // Not found, but a sector or list it may be in could not be read:
+        // the search cannot answer.
+        return -5;
       } else {
         result = 0;
       }
@@ -267,6 +271,7 @@ long Find(char *text, LookupContext *ctx) {
   long r = lookupFixedFields(record, text, ctx);
   if (r < 0) return r;
   const long s = findSTDcode(first, last, ctx);
+  if (s == -5) return s;
   if (s > 0) r = s;
 
   bool words = false;

@@ -53,7 +53,8 @@ void copyField(char *destination, int index, LookupContext *ctx);
 long lookupFixedFields(char *record, char *text, LookupContext *ctx);
 // UDPRN and dialling-code fields among fields first to last: -1 none; else
 // what the last one gave: 1 a known UDPRN, 0 an unknown one, the candidate
-// count after a known dialling code.
+// count after a known dialling code; -5 at once for a UDPRN not found where
+// a sector or list of its chain could not be read.
 long findSTDcode(int first, int last, LookupContext *ctx);
 
 // A pre-splitter of the library interface (the engine does not call it):

@@ -94,8 +94,14 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
   if (ss->finished) return -6;
 
   if (ss->needSector || flags) {
+    // 0: no postcode of the sector can match; -5: the sector could not be
+    // read to work out which.  Either way a further call goes on with the
+    // next candidate sector.
     const long r = GetNextSector(ctx);
-    if (r <= 0) return r;
+    if (r <= 0) {
+      ss->needSector = 1;
+      return r;
+    }
     ss->unitPosition = 0;
     ss->needSector = 0;
   }

@@ -210,6 +210,7 @@ long GetNextSector(LookupContext *ctx) {
 
   std::memset(s->sectorMask, 0xff, sizeof s->sectorMask);
   std::memset(ctx->groupMask, 0, sizeof ctx->groupMask);
+  s->sectorUnreadable = 0;
   SearchContext *c = s->clauses;
   while (c) {
     if (!c->text[0]) {
@@ -230,6 +231,9 @@ long GetNextSector(LookupContext *ctx) {
     }
     c = c->next;
   }
+  // A sector whose streets or localities could not be read may hold
+  // matches that no mask shows: it is reported, not passed over as empty.
+  if (s->sectorUnreadable) return -5;
   for (unsigned char byte : s->sectorMask)
     if (byte) return 1;
   return 0;

@@ -43,7 +43,9 @@ enum {
 
 // Body of InitiateSearch: the number of candidate sectors (> 0), 0 when no
 // sector can hold a match, -1 an invalid postcode range, -2 nothing found,
-// -4 the entry step's failure, -5 the index file cannot be positioned.
+// -4 the entry step's failure, -5 the index file cannot be positioned (or,
+// in a free-text search, a UDPRN is not found and a sector or list it may
+// be in cannot be read).
 long doInitiateSearch(char *record, unsigned long flags);
 // The set-up in a given context, with the SearchFlags left by the entry
 // step.
@@ -53,8 +55,10 @@ long _doInitiateSearch(char *record, uint32_t flags, LookupContext *ctx);
 long doWhatIs(const char *text);
 
 // Moves to the next candidate sector and computes its sector postcode
-// mask: 1 some postcode can match, 0 none can, -6 no candidate is left
-// (the search is then finished).
+// mask: 1 some postcode can match, 0 none can, -5 the sector had to be read
+// for a street or locality clause and could not be, -6 no candidate is left
+// (the search is then finished).  After 0 and -5 the sector is no longer a
+// candidate.
 long GetNextSector(LookupContext *ctx);
 
 // The building clauses of the standard mode (group 8): results as InitSC's.

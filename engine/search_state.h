@@ -90,6 +90,10 @@ typedef struct SearchState {
   char toInward[4];              // default "9ZZ"
   int32_t udprnSelector;         // TVX_NO_SELECTOR, or a 0-based delivery point
   int32_t foundAddressNumber;    // TVX_NO_SELECTOR, or the 1-based address picked
+  // The sector under the cursor could not be read while its postcode mask
+  // was worked out (a street or locality entry needs its postcode list):
+  // GetNextSector then answers -5 for it, never an empty mask.
+  int32_t sectorUnreadable;
 } SearchState;
 
 #ifdef __cplusplus

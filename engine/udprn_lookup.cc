@@ -343,24 +343,33 @@ long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, Lookup
   if (!entry) return -2;
 
   // Each pass reads one chain entry and moves 4 bytes on, so the walk ends
-  // at the end of the file at the latest.
+  // at the end of the file at the latest.  A chained sector or UDPRN list
+  // that cannot be read is passed over: the UDPRN may be in a later one.
+  // Not found after that is -5, since it may be in what could not be read.
   int64_t pos = chainAreaStart(file) + entry->offset;
   std::vector<unsigned char> bytes;
+  long notFound = -2;
   while (pos + TVX_UDPRN_CHAIN_ENTRY <= file->fileSize) {
     if (!readBytesAt(pos, &bytes, TVX_UDPRN_CHAIN_ENTRY, LOC_UDPRN_CHAIN_SEEK, LOC_UDPRN_CHAIN_READ,
                      ctx))
       return -5;
     const int16_t entryHigh = static_cast<int16_t>(readLE16(&bytes[0]));
     const int entrySector = readLE16(&bytes[2]);
-    if (entryHigh != high) return -2;
+    if (entryHigh != high) return notFound;
     pos += TVX_UDPRN_CHAIN_ENTRY;
     // A sector beyond the offset table or the sector index, or one whose
     // successor has no sector number, cannot be a UDPRN's sector.
     if (static_cast<uint32_t>(entrySector) >= file->offsetCount || entrySector >= INT16_MAX)
       return -5;
-    if (loadSector(entrySector, ctx) < 0) return -5;
+    if (loadSector(entrySector, ctx) < 0) {
+      notFound = -5;
+      continue;
+    }
     SectorData *s = ctx->sector;
-    if (!s->udprnList.values && !loadUdprnData(ctx)) return -5;
+    if (!s->udprnList.values && !loadUdprnData(ctx)) {
+      notFound = -5;
+      continue;
+    }
     for (int i = 0; i < s->udprnList.count; i++)
       if (udprnAt(&s->udprnList, i) == static_cast<uint32_t>(udprn)) {
         *sector = entrySector;
@@ -368,7 +377,7 @@ long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, Lookup
         return 0;
       }
   }
-  return -2;
+  return notFound;
 }
 
 long _doLookupUdprn(char *locrec, char *addrrec, const char *text, LookupContext *ctx) {

@@ -59,7 +59,8 @@ int loadUdprnData(LookupContext *ctx);
 int getUdprn(long ordinal, LookupContext *ctx);
 // Finds `udprn`: 0 with its sector number and its 0-based position in that
 // sector's list (the sector is then decoded and current); -2 not found;
-// -5 a chained sector cannot be read.
+// -5 not found in the chained sectors that could be read, and one of them
+// or its UDPRN list could not be, or the chain itself cannot be read.
 long _lookupUdprn(UdprnRecord *file, int *sector, int *index, long udprn, LookupContext *ctx);
 // The lookup in a given context; `text` starts with 8 or more digits,
 // read as one value whatever follows them ("002101718" finds 02101718; a

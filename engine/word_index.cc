@@ -151,7 +151,10 @@ int loadCursorSector(LookupContext *ctx, int16_t cursor) {
 }
 
 // What one entry of the cursor's sector adds to the group postcode mask:
-// 1 marked something, 0 nothing, -1 the index file was lost.
+// 1 marked something, 0 nothing, -1 the index file was lost.  A street or
+// locality entry whose sector cannot be read marks nothing and notes the
+// failure in the search state, so that the sector is reported, not taken
+// for one without a match.
 int applyEntry(const Entry &e, SearchContext *clause, LookupContext *ctx) {
   unsigned char *group = ctx->groupMask;
   const unsigned type = e.type;
@@ -176,9 +179,8 @@ int applyEntry(const Entry &e, SearchContext *clause, LookupContext *ctx) {
     if (!open) return 0;
   }
   const int loaded = loadCursorSector(ctx, ctx->search->sectorCursor);
+  if (loaded <= 0) ctx->search->sectorUnreadable = 1;
   if (loaded < 0) return -1;
-  // A sector that cannot be read marks nothing: its streets and localities
-  // are not known.
   if (loaded == 0) return 0;
   SectorData *s = ctx->sector;
   if (type == TVX_TYPE_DEPLOC) return GetPostcodeMatches(&s->valueLists[PC_DEPLOC], clause, ctx);

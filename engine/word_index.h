@@ -84,7 +84,9 @@ int SkipToNextIndexData(SearchContext *clause, LookupContext *ctx);
 // context's bitmap size); 1 when some entry was of those types.
 int GetIndexSectors(SearchContext *clause, unsigned char *bitmap, LookupContext *ctx);
 // ORs the clause's postcodes in the sector under the search's cursor into
-// the group postcode mask; 1 when something was marked.
+// the group postcode mask; 1 when something was marked.  A street or
+// locality entry of that sector whose postcode list cannot be read sets the
+// search state's sectorUnreadable.
 int LookupPostcodes(SearchContext *clause, LookupContext *ctx);
 // The same for the entries of the current group; 1 when something was
 // marked.

@@ -45,8 +45,15 @@ long runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
   OutputSearchHeader(xmlOutput);
   long r = calls.initiate(criteria, static_cast<unsigned long>(searchType));
   int items = 0;
+  // A sector that could not be read (GetMatch -5): its postcodes are
+  // missing from the list, the other sectors' are listed all the same.
+  long sectorFailure = 0;
   while (r >= 0 && items < maxQuantity) {
     r = calls.match(location, static_cast<unsigned long>(skip));
+    if (r == -5) {
+      sectorFailure = r;
+      r = 0;
+    }
     // 0: this step found nothing, ask again; negative: the search is over.
     if (r <= 0) continue;
     const long locality = r;
@@ -66,9 +73,11 @@ long runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
       if (skip == 1) break;
     }
   }
-  // A search cut off by a failure (a sector or an address that could not be
-  // read) ends its list with that error item, after the items it listed:
-  // without it the shorter list would read as the whole answer.
+  // A search cut off by a failure (an address that could not be read), or
+  // one that passed over a sector it could not read, ends its list with
+  // that error item, after the items it listed: without it the shorter list
+  // would read as the whole answer.
+  if (sectorFailure != 0 && (r >= 0 || r == -6)) r = sectorFailure;
   const bool failed = r < 0 && r != -6 && r != -2 && r != -1;
   const long answer = items == 0 ? listErrorCode(r) : failed ? r : 1;
   if (items == 0 || failed) OutputErrorCode(answer, requestType, xmlOutput);
