@@ -12,6 +12,7 @@
 
 #include "field_splitter.h"
 #include "fixed_field.h"
+#include "postcode_changes.h"
 #include "postcode_syntax.h"
 #include "records.h"
 #include "search_clauses.h"
@@ -31,6 +32,20 @@ const int kRangeEnd = 12;              // room GetPostcodeRange needs per end
 const int kPostcodeLength = 8;
 const size_t kUdprnDigits = 8;
 const int kFieldSlot = 128;
+
+// Whether a failed change lookup of `postcode` fails the search: a change
+// record cut off (-5), or a changes file found damaged (-4 with the damage
+// noted) for a full postcode, which the file could list.  Missing or
+// unreadable, the file lists nothing; nor is a search without a postcode
+// (names alone) a change lookup at all.
+bool changeLookupFailed(long result, const char *postcode) {
+  if (result == -5) return true;
+  if (result != -4 || !changesFileDamaged()) return false;
+  char copy[kPostcodeLength + 1] = {0};
+  std::memcpy(copy, postcode, strnlen(postcode, kPostcodeLength));
+  char outward[6], inward[4];
+  return CheckPostcode(copy, outward, inward) && inward[0];
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -193,7 +208,15 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   char oldPostcode[kPostcodeLength + 1] = {0};
   char newPostcode[kPostcodeLength + 1] = {0};
   std::memcpy(oldPostcode, from, kPostcodeLength);
-  if (GetChangedPostcode(oldPostcode, newPostcode, "") < 0) return r;
+  const long change = GetChangedPostcode(oldPostcode, newPostcode, "");
+  if (change < 0) {
+    if (!changeLookupFailed(change, oldPostcode)) return r;
+    // The file that may list the replacement is damaged: the old
+    // postcode's search would answer "not found" (or list a sector that is
+    // not the answer) without a word.  The search ends with the error.
+    ctx->search->finished = 1;
+    return change;
+  }
   std::memcpy(record + SRCH_PCFROM_OFF, newPostcode, kPostcodeLength);
   std::memcpy(record + SRCH_PCTO_OFF, newPostcode, kPostcodeLength);
   const bool welsh = ctx->dataset && ctx->dataset->isWelsh;

@@ -24,6 +24,13 @@ int findChangesFile(void);
 // is then closed, so that the next call starts afresh).
 int doInit(void);
 
+// 1 when the last try to open and load the changes file failed because the
+// file was found damaged (cut short: its key area does not fit the file),
+// else 0: never tried, loaded, or missing or unreadable.  Each new try
+// clears it.  It tells the -4 of a damaged file from that of a missing
+// one, which callers answer differently.
+int changesFileDamaged(void);
+
 // Decodes the base-128 number at `p` into `value`; returns the position
 // after it.  A number too large for a long gives LONG_MAX.
 const unsigned char *vlNumToLong(long *value, const unsigned char *p);
