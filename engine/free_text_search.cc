@@ -33,20 +33,6 @@ const int kPostcodeLength = 8;
 const size_t kUdprnDigits = 8;
 const int kFieldSlot = 128;
 
-// Whether a failed change lookup of `postcode` fails the search: a change
-// record cut off (-5), or a changes file found damaged (-4 with the damage
-// noted) for a full postcode, which the file could list.  Missing or
-// unreadable, the file lists nothing; nor is a search without a postcode
-// (names alone) a change lookup at all.
-bool changeLookupFailed(long result, const char *postcode) {
-  if (result == -5) return true;
-  if (result != -4 || !changesFileDamaged()) return false;
-  char copy[kPostcodeLength + 1] = {0};
-  std::memcpy(copy, postcode, strnlen(postcode, kPostcodeLength));
-  char outward[6], inward[4];
-  return CheckPostcode(copy, outward, inward) && inward[0];
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -210,6 +196,7 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   std::memcpy(oldPostcode, from, kPostcodeLength);
   const long change = GetChangedPostcode(oldPostcode, newPostcode, "");
   if (change < 0) {
+    // A search without a postcode (names alone) is no change lookup.
     if (!changeLookupFailed(change, oldPostcode)) return r;
     // The file that may list the replacement is damaged: the old
     // postcode's search would answer "not found" (or list a sector that is

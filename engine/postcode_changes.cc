@@ -156,6 +156,15 @@ int doInit(void) { return loadKeyArea() ? 1 : 0; }
 
 int changesFileDamaged(void) { return changes.foundDamaged ? 1 : 0; }
 
+int changeLookupFailed(long result, const char *pc) {
+  if (result == -5) return 1;
+  if (result != -4 || !changes.foundDamaged || !pc) return 0;
+  char copy[9] = {0};
+  std::memcpy(copy, pc, strnlen(pc, 8));
+  char outward[6], inward[4];
+  return CheckPostcode(copy, outward, inward) && inward[0] ? 1 : 0;
+}
+
 const unsigned char *vlNumToLong(long *value, const unsigned char *p) {
   long v = *p & 0x7F;
   p++;

@@ -31,6 +31,15 @@ int doInit(void);
 // one, which callers answer differently.
 int changesFileDamaged(void);
 
+// Whether `result`, a failed GetChange or GetChangedPostcode of `pc`, is
+// an error to pass on rather than "not listed": a change group cut off
+// (-5), or a changes file found damaged (-4 with changesFileDamaged) when
+// `pc` is a full postcode, which the whole file could have listed.  A
+// missing or unreadable file lists nothing, and neither does a whole file
+// for an outward code or a text that is no postcode.  `pc`: up to 8
+// characters are read.
+int changeLookupFailed(long result, const char *pc);
+
 // Decodes the base-128 number at `p` into `value`; returns the position
 // after it.  A number too large for a long gives LONG_MAX.
 const unsigned char *vlNumToLong(long *value, const unsigned char *p);

@@ -106,7 +106,7 @@ int DoGetPostcode(const char *postcode, int locality, int *deliveryPoints, int *
       if (changed) *changed = 1;
       std::memcpy(field, replacement, LOC_POSTCODE_W);
       r = GetPostcode(locRec, engineNumber(locality));
-    } else if (c == -5 || (c == -4 && changesFileDamaged())) {
+    } else if (changeLookupFailed(c, pc)) {
       // A damaged changes file may have held the replacement: "not found"
       // would be an answer the file cannot back.  Without the file, or
       // when it cannot be read, the postcode stays not found.

@@ -505,6 +505,39 @@ TEST(PostcodeChanges, DamageNoteFollowsTheLastTry) {
             "sound 1,0\n");
 }
 
+// Which failed lookups are errors to pass on: a cut-off group always; -4
+// only from a damaged file and for a full postcode, which the whole file
+// could have listed.
+TEST(PostcodeChanges, FailedLookupIsAnErrorOnlyWhereTheFileCouldAnswer) {
+  TempDir dir;
+  struct Row {
+    long result;
+    const char *pc;
+    int whenDamaged, whenMissing;
+  } rows[] = {
+      {-5, "E1 6AN", 1, 1},   {-4, "E1 6AN", 1, 0},   {-4, "e16an", 1, 0},
+      {-4, "E1", 0, 0},       {-4, "", 0, 0},         {-4, "XYZ", 0, 0},
+      {-2, "E1 6AN", 0, 0},   {-1, "XYZ", 0, 0},      {-4, nullptr, 0, 0},
+  };
+  ChildRun run = inChild([&] {
+    setDataDir(folderOf(dir));
+    std::string t;
+    lookup("E1 6AN");  // missing
+    for (const Row &r : rows) t += std::to_string(changeLookupFailed(r.result, r.pc));
+    writeChangesBytes(dir, {4, 0});
+    lookup("E1 6AN");  // damaged
+    t += "|";
+    for (const Row &r : rows) t += std::to_string(changeLookupFailed(r.result, r.pc));
+    return t;
+  });
+  ASSERT_TRUE(run.clean);
+  std::string expected;
+  for (const Row &r : rows) expected += std::to_string(r.whenMissing);
+  expected += "|";
+  for (const Row &r : rows) expected += std::to_string(r.whenDamaged);
+  EXPECT_EQ(run.text, expected);
+}
+
 TEST(PostcodeChanges, GroupAtTheEndOfTheFileReadsNoStaleBytes) {
   // Group 0 holds a record for 'Z' well inside the buffer.  The group of
   // "E 02 6A" sits at the very end of the file and has no zero byte: the
