@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "changes_writer.h"
 #include "oracle_library.h"
 #include "process_io.h"
 #include "records.h"
@@ -284,6 +285,170 @@ TEST(DamagedChangesFile, EveryReplacedPostcodeWholeOrAnError) {
         EXPECT_TRUE(f.r >= -2 && f.changed == 0 && f.matches.empty() && f.end == -6)
             << context << "\n" << show(f);
       }
+    }
+  }
+}
+
+// The README's statements on changes.kvo, request by request: without it,
+// unreadable, cut inside its key area (to 30 bytes), cut inside the last
+// change record (1 byte short: SW1A 9ZZ's), and, written for this test
+// with CF10 1AZ replaced (a group shared with CF10 1AY, which the sample
+// holds), cut inside that group.
+enum class Folder { kMissing, kUnreadable, kKeyAreaCut, kRecordCut, kSharedGroupCut, kCount };
+
+struct ReadmeRow {
+  Folder folder;
+  const char *who;  // a program, or the library's DoGetPostcode or DoFastFind
+  std::vector<std::string> args;
+  // A program: its answer's first line, or "whole" for the whole file's
+  // answer; and what the line on standard error says of changes.kvo ("":
+  // no line).  The library: DoGetPostcode's result, "found" for a
+  // location record; DoFastFind's result and what DoGetMatch then gives
+  // ("nothing then -6"; "found" when it lists a match).
+  std::string answer, problem;
+};
+
+// What the library answers, in the form of ReadmeRow::answer.
+std::string libraryAnswer(const OracleLibrary &lib, const ReadmeRow &row) {
+  const char *text = row.args[0].c_str();
+  if (std::strcmp(row.who, "DoGetPostcode") == 0) {
+    const PostcodeAnswer a = getPostcode(lib, text);
+    return a.r > 0 ? "found" : std::to_string(a.r);
+  }
+  const FastFindAnswer a = fastFind(lib, text);
+  if (!a.matches.empty()) return "found";
+  return (a.r < 0 ? std::to_string(a.r) : std::string("nothing")) + " then " +
+         std::to_string(a.end);
+}
+
+TEST(DamagedChangesFile, ReadmeStatements) {
+  using F = Folder;
+  const std::vector<std::string> cf10ZZ = {"postcode=CF10 1ZZ"};
+  const std::vector<std::string> dremmerCf10ZZ = {"postcodefrom=CF10 1ZZ", "postcodeto=CF10 1ZZ"};
+  const ReadmeRow rows[] = {
+      // Without it: the address list and lookup cannot follow a postcode
+      // not in the dataset; the fast find and the library take it as one
+      // never in the dataset.
+      {F::kMissing, "parvel", cf10ZZ, "Error=Error Opening Files", "(missing)"},
+      {F::kMissing, "quillet", cf10ZZ, "Error=Error Opening Files", "(missing)"},
+      {F::kMissing, "skivvet", {"fastfind=CF10 1ZZ"}, "Error=Postcode Not Found", ""},
+      {F::kMissing, "dremmer", dremmerCf10ZZ, "whole", ""},
+      {F::kMissing, "DoGetPostcode", {"CF10 1ZZ"}, "-2", ""},
+      {F::kMissing, "DoFastFind", {"CF10 1ZZ"}, "nothing then -6", ""},
+      // Unreadable: as missing, and named so.
+      {F::kUnreadable, "parvel", cf10ZZ, "Error=Error Opening Files", "(unreadable)"},
+      {F::kUnreadable, "quillet", cf10ZZ, "Error=Error Opening Files", "(unreadable)"},
+      {F::kUnreadable, "skivvet", {"fastfind=CF10 1ZZ"}, "Error=Postcode Not Found", ""},
+      {F::kUnreadable, "dremmer", dremmerCf10ZZ, "whole", ""},
+      {F::kUnreadable, "DoGetPostcode", {"CF10 1ZZ"}, "-2", ""},
+      {F::kUnreadable, "DoFastFind", {"CF10 1ZZ"}, "nothing then -6", ""},
+      // The key area cut: a full postcode not in the dataset, and in the
+      // fast find any one full postcode, answer -4.
+      {F::kKeyAreaCut, "parvel", cf10ZZ, "Error=Error Opening Files", "(damaged)"},
+      {F::kKeyAreaCut, "quillet", cf10ZZ, "Error=Error Opening Files", "(damaged)"},
+      {F::kKeyAreaCut, "parvel", {"postcode=CF10 1ZY"}, "Error=Error Opening Files", "(damaged)"},
+      {F::kKeyAreaCut, "parvel", {"postcode=CF10 1AY"}, "whole", ""},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=CF10 1ZZ"}, "Error=Error Opening Files", "(damaged)"},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=CF10 1AY"}, "Error=Error Opening Files", "(damaged)"},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=17, CF10 1AY"}, "Error=Error Opening Files",
+       "(damaged)"},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=CF10 1AY, high street"}, "Error=Error Opening Files",
+       "(damaged)"},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=CF10"}, "whole", ""},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=CF10 1AY, CF10 1AZ"}, "whole", ""},
+      {F::kKeyAreaCut, "skivvet", {"fastfind=high street, cardiff"}, "whole", ""},
+      {F::kKeyAreaCut, "dremmer", dremmerCf10ZZ, "whole", ""},
+      {F::kKeyAreaCut, "dremmer", {"street=HIGH STREET", "town=CARDIFF"}, "whole", ""},
+      {F::kKeyAreaCut, "DoGetPostcode", {"CF10 1ZZ"}, "-4", ""},
+      {F::kKeyAreaCut, "DoGetPostcode", {"CF10 1ZY"}, "-4", ""},  // listed nowhere
+      {F::kKeyAreaCut, "DoGetPostcode", {"CF10 1AY"}, "found", ""},
+      {F::kKeyAreaCut, "DoGetPostcode", {"CF10"}, "-2", ""},
+      {F::kKeyAreaCut, "DoFastFind", {"CF10 1ZZ"}, "-4 then -6", ""},
+      {F::kKeyAreaCut, "DoFastFind", {"CF10 1AY"}, "-4 then -6", ""},
+      {F::kKeyAreaCut, "DoFastFind", {"High Street, Cardiff"}, "found", ""},
+      // A change record cut off: "File Read Error" for its postcode only.
+      {F::kRecordCut, "parvel", {"postcode=SW1A 9ZZ"}, "Error=File Read Error", ""},
+      {F::kRecordCut, "quillet", {"postcode=SW1A 9ZZ"}, "Error=File Read Error", ""},
+      {F::kRecordCut, "skivvet", {"fastfind=SW1A 9ZZ"}, "Error=File Read Error", ""},
+      {F::kRecordCut, "parvel", cf10ZZ, "whole", ""},
+      {F::kRecordCut, "skivvet", {"fastfind=CF10 1ZZ"}, "whole", ""},
+      {F::kRecordCut, "DoGetPostcode", {"SW1A 9ZZ"}, "-5", ""},
+      {F::kRecordCut, "DoFastFind", {"SW1A 9ZZ"}, "-5 then -6", ""},
+      {F::kRecordCut, "DoGetPostcode", {"CF10 1ZZ"}, "found", ""},
+      // A group cut off: every postcode of it, in the fast find one in the
+      // dataset too.
+      {F::kSharedGroupCut, "parvel", {"postcode=CF10 1AZ"}, "Error=File Read Error", ""},
+      {F::kSharedGroupCut, "parvel", {"postcode=CF10 1AY"}, "whole", ""},
+      {F::kSharedGroupCut, "skivvet", {"fastfind=CF10 1AY"}, "Error=File Read Error", ""},
+      {F::kSharedGroupCut, "DoGetPostcode", {"CF10 1AZ"}, "-5", ""},
+      {F::kSharedGroupCut, "DoGetPostcode", {"CF10 1AY"}, "found", ""},
+      {F::kSharedGroupCut, "DoFastFind", {"CF10 1AY"}, "-5 then -6", ""},
+  };
+
+  TempDir wholeDir;
+  ASSERT_TRUE(copySample(wholeDir));
+  TempDir dirs[static_cast<int>(Folder::kCount)];
+  for (int f = 0; f < static_cast<int>(Folder::kCount); f++) {
+    ASSERT_TRUE(copySample(dirs[f]));
+    const std::string path = dirs[f].file("data/changes.kvo");
+    switch (static_cast<Folder>(f)) {
+      case Folder::kMissing:
+        fs::remove(path);
+        break;
+      case Folder::kUnreadable:
+        fs::remove(path);
+        fs::create_directory(path);
+        break;
+      case Folder::kKeyAreaCut:
+        fs::resize_file(path, 30);
+        break;
+      case Folder::kRecordCut:
+        fs::resize_file(path, fs::file_size(path) - 1);
+        break;
+      case Folder::kSharedGroupCut: {
+        std::string why;
+        ASSERT_TRUE(tvxw::writeChangesFile(path, {{"CF10 1AZ", "CF10 1AY"}}, tvxw::ChangesLayout(),
+                                           &why))
+            << why;
+        fs::resize_file(path, fs::file_size(path) - 1);
+        break;
+      }
+      case Folder::kCount:
+        break;
+    }
+  }
+
+  for (int f = 0; f < static_cast<int>(Folder::kCount); f++) {
+    const std::string folder = dirs[f].file("data") + "/";
+    ScopedEnv env("TARVIX_DATADIR", folder.c_str());
+    OracleLibrary lib;  // one agent process per folder
+    ASSERT_TRUE(lib.loaded());
+    for (const ReadmeRow &row : rows) {
+      if (static_cast<int>(row.folder) != f) continue;
+      std::string context = std::string("folder ") + std::to_string(f) + ", " + row.who;
+      for (const std::string &a : row.args) context += " " + a;
+      if (row.who[0] == 'D') {
+        EXPECT_EQ(libraryAnswer(lib, row), row.answer) << context;
+        continue;
+      }
+      const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + folder};
+      const ProgramResult got =
+          runProgram(programPath(row.who), row.args, env, "", dirs[f].file("work"));
+      EXPECT_EQ(got.status, 0) << context << ": " << got.startError;
+      if (row.answer == "whole") {
+        const std::vector<std::string> wholeEnv = {
+            "PATH=/usr/bin:/bin", "TARVIX_DATADIR=" + wholeDir.file("data") + "/"};
+        const ProgramResult whole =
+            runProgram(programPath(row.who), row.args, wholeEnv, "", wholeDir.file("work"));
+        EXPECT_EQ(got.out, whole.out) << context;
+      } else {
+        EXPECT_EQ(got.out.substr(0, got.out.find('\n')), row.answer) << context << "\n" << got.out;
+      }
+      const std::string line =
+          row.problem.empty() ? ""
+                              : std::string(row.who) + ": dataset files missing or unreadable in " +
+                                    folder + ": changes.kvo " + row.problem + "\n";
+      EXPECT_EQ(got.err, line) << context;
     }
   }
 }
