@@ -196,11 +196,12 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   std::memcpy(oldPostcode, from, kPostcodeLength);
   const long change = GetChangedPostcode(oldPostcode, newPostcode, "");
   if (change < 0) {
-    // A search without a postcode (names alone) is no change lookup.
+    // Not listed, no file, or no full postcode (names alone): the first
+    // set-up stands.  But when the file that may list the replacement is
+    // damaged, the old postcode's search would answer "not found" (or list
+    // a sector that is not the answer) without a word: the search ends
+    // with the error.
     if (!changeLookupFailed(change, oldPostcode)) return r;
-    // The file that may list the replacement is damaged: the old
-    // postcode's search would answer "not found" (or list a sector that is
-    // not the answer) without a word.  The search ends with the error.
     ctx->search->finished = 1;
     return change;
   }
