@@ -12,6 +12,7 @@
 
 #include "field_splitter.h"
 #include "fixed_field.h"
+#include "postcode_changes.h"
 #include "postcode_syntax.h"
 #include "records.h"
 #include "search_clauses.h"
@@ -193,7 +194,17 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
   char oldPostcode[kPostcodeLength + 1] = {0};
   char newPostcode[kPostcodeLength + 1] = {0};
   std::memcpy(oldPostcode, from, kPostcodeLength);
-  if (GetChangedPostcode(oldPostcode, newPostcode, "") < 0) return r;
+  const long change = GetChangedPostcode(oldPostcode, newPostcode, "");
+  if (change < 0) {
+    // Not listed, no file, or no full postcode (names alone): the first
+    // set-up stands.  But when the file that may list the replacement is
+    // damaged, the old postcode's search would answer "not found" (or list
+    // a sector that is not the answer) without a word: the search ends
+    // with the error.
+    if (!changeLookupFailed(change, oldPostcode)) return r;
+    ctx->search->finished = 1;
+    return change;
+  }
   std::memcpy(record + SRCH_PCFROM_OFF, newPostcode, kPostcodeLength);
   std::memcpy(record + SRCH_PCTO_OFF, newPostcode, kPostcodeLength);
   const bool welsh = ctx->dataset && ctx->dataset->isWelsh;

@@ -43,6 +43,7 @@ struct ChangesState {
   long dataStart = 0;
   long fileSize = 0;
   bool loaded = false;
+  bool foundDamaged = false;         // the last try failed on a damaged file
 };
 
 ChangesState changes;
@@ -55,6 +56,7 @@ void closeChangesFile() {
 // Opens `dir` + "changes.kvo" in place of any handle left open.
 bool openChangesFile(const char *dir) {
   closeChangesFile();
+  changes.foundDamaged = false;
   std::string path(dir ? dir : "");
   path += "changes.kvo";
   changes.path = path;
@@ -81,19 +83,22 @@ bool failInit() {
 // The file's own lengths do not fit its size: it was cut short.
 bool damaged() {
   noteDamagedFile(changes.path.c_str());
+  changes.foundDamaged = true;
   return failInit();
 }
 
 bool loadKeyArea() {
+  changes.foundDamaged = false;
   FILE *f = changes.file;
   if (!f) return false;
   if (std::fseek(f, 0, SEEK_END) != 0) return failInit();
   long size = std::ftell(f);
   if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return failInit();
 
+  // A file too short for its first word was cut short; one whose first
+  // read fails (a folder in its place) cannot be read, which is not damage.
   unsigned long k = 0;
-  if (size < 4) return damaged();
-  if (!readU32(f, &k)) return failInit();
+  if (!readU32(f, &k)) return std::ferror(f) || size >= 4 ? failInit() : damaged();
   // The key area needs its zero byte, and the unused word must follow it.
   if (k == 0 || k > static_cast<unsigned long>(size) || static_cast<unsigned long>(size) - k < 8)
     return damaged();
@@ -148,6 +153,17 @@ extern "C" {
 int findChangesFile(void) { return openChangesFile(TVXDir) ? 1 : 0; }
 
 int doInit(void) { return loadKeyArea() ? 1 : 0; }
+
+int changesFileDamaged(void) { return changes.foundDamaged ? 1 : 0; }
+
+int changeLookupFailed(long result, const char *pc) {
+  if (result == -5) return 1;
+  if (result != -4 || !changes.foundDamaged || !pc) return 0;
+  char copy[9] = {0};
+  std::memcpy(copy, pc, strnlen(pc, 8));
+  char outward[6], inward[4];
+  return CheckPostcode(copy, outward, inward) && inward[0] ? 1 : 0;
+}
 
 const unsigned char *vlNumToLong(long *value, const unsigned char *p) {
   long v = *p & 0x7F;

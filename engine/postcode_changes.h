@@ -24,6 +24,22 @@ int findChangesFile(void);
 // is then closed, so that the next call starts afresh).
 int doInit(void);
 
+// 1 when the last try to open and load the changes file failed because the
+// file was found damaged (cut short: its key area does not fit the file),
+// else 0: never tried, loaded, or missing or unreadable.  Each new try
+// clears it.  It tells the -4 of a damaged file from that of a missing
+// one, which callers answer differently.
+int changesFileDamaged(void);
+
+// Whether `result`, a failed GetChange or GetChangedPostcode of `pc`, is
+// an error to pass on rather than "not listed": a change group cut off
+// (-5), or a changes file found damaged (-4 with changesFileDamaged) when
+// `pc` is a full postcode, which the whole file could have listed.  A
+// missing or unreadable file lists nothing, and neither does a whole file
+// for an outward code or a text that is no postcode.  `pc`: up to 8
+// characters are read.
+int changeLookupFailed(long result, const char *pc);
+
 // Decodes the base-128 number at `p` into `value`; returns the position
 // after it.  A number too large for a long gives LONG_MAX.
 const unsigned char *vlNumToLong(long *value, const unsigned char *p);

@@ -8,6 +8,7 @@
 
 #include "fixed_field.h"
 #include "oracle_internal.h"
+#include "postcode_changes.h"
 #include "records.h"
 #include "tarvix.h"
 #include "tvxoracle.h"
@@ -100,10 +101,16 @@ int DoGetPostcode(const char *postcode, int locality, int *deliveryPoints, int *
     char old[kChangeBufferSize] = {};
     tvx::copyTerminated(old, sizeof old, pc);
     char replacement[LOC_POSTCODE_W + 1] = {};
-    if (GetChange(old, replacement) == 1) {
+    const long c = GetChange(old, replacement);
+    if (c == 1) {
       if (changed) *changed = 1;
       std::memcpy(field, replacement, LOC_POSTCODE_W);
       r = GetPostcode(locRec, engineNumber(locality));
+    } else if (changeLookupFailed(c, pc)) {
+      // A damaged changes file may have held the replacement: "not found"
+      // would be an answer the file cannot back.  Without the file, or
+      // when it cannot be read, the postcode stays not found.
+      r = c;
     }
   }
   if (deliveryPoints) *deliveryPoints = deliveryPointsOf(locRec);

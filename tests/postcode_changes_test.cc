@@ -426,6 +426,7 @@ TEST(PostcodeChanges, CorruptFilesGiveErrorCodes) {
   std::vector<unsigned char> lastByte(1023, 0x55);  // the zero byte at 1023 ends it
   lastByte.push_back(0);
 
+  // Every -4 below is a file whose key area does not fit it: found damaged.
   struct Row {
     const char *name;
     std::vector<unsigned char> file;
@@ -457,11 +458,84 @@ TEST(PostcodeChanges, CorruptFilesGiveErrorCodes) {
     ChildRun run = inChild([&] {
       setDataDir(folderOf(dir));
       std::string first = lookup("E1 6AN"), second = lookup("E1 6AN");
-      return first.substr(0, first.find('|')) + "," + second.substr(0, second.find('|'));
+      return first.substr(0, first.find('|')) + "," + second.substr(0, second.find('|')) + "," +
+             std::to_string(changesFileDamaged());
     });
     EXPECT_TRUE(run.clean) << r.name;
-    EXPECT_EQ(run.text, std::string(r.expected) + "," + r.expected) << r.name;
+    const bool damaged = std::string(r.expected) == "-4";
+    EXPECT_EQ(run.text, std::string(r.expected) + "," + r.expected + "," + (damaged ? "1" : "0"))
+        << r.name;
   }
+}
+
+// The damage note says what the last try to load the file found: it tells
+// a damaged file from a missing or unreadable one (both -4), and each try
+// starts it afresh.
+TEST(PostcodeChanges, DamageNoteFollowsTheLastTry) {
+  TempDir dir;
+  const std::string path = folderOf(dir) + "changes.kvo";
+  ChildRun run = inChild([&] {
+    setDataDir(folderOf(dir));
+    auto step = [](const char *what) {
+      const std::string r = lookup("E1 6AN");
+      return std::string(what) + " " + r.substr(0, r.find('|')) + "," +
+             std::to_string(changesFileDamaged()) + "\n";
+    };
+    std::string t = step("missing");
+    fs::create_directory(path);
+    t += step("folder");
+    fs::remove(path);
+    writeChangesBytes(dir, {4, 0});
+    t += step("cut");
+    fs::remove(path);
+    t += step("missing");
+    writeChangesBytes(dir, {4, 0});
+    t += step("cut");
+    fs::remove(path);
+    fs::create_directory(path);
+    t += step("folder");
+    fs::remove(path);
+    tvxw::writeChangesFile(path, kChanges);
+    t += step("sound");
+    return t;
+  });
+  ASSERT_TRUE(run.clean);
+  EXPECT_EQ(run.text,
+            "missing -4,0\nfolder -4,0\ncut -4,1\nmissing -4,0\ncut -4,1\nfolder -4,0\n"
+            "sound 1,0\n");
+}
+
+// Which failed lookups are errors to pass on: a cut-off group always; -4
+// only from a damaged file and for a full postcode, which the whole file
+// could have listed.
+TEST(PostcodeChanges, FailedLookupIsAnErrorOnlyWhereTheFileCouldAnswer) {
+  TempDir dir;
+  struct Row {
+    long result;
+    const char *pc;
+    int whenDamaged, whenMissing;
+  } rows[] = {
+      {-5, "E1 6AN", 1, 1},   {-4, "E1 6AN", 1, 0},   {-4, "e16an", 1, 0},
+      {-4, "E1", 0, 0},       {-4, "", 0, 0},         {-4, "XYZ", 0, 0},
+      {-2, "E1 6AN", 0, 0},   {-1, "XYZ", 0, 0},      {-4, nullptr, 0, 0},
+  };
+  ChildRun run = inChild([&] {
+    setDataDir(folderOf(dir));
+    std::string t;
+    lookup("E1 6AN");  // missing
+    for (const Row &r : rows) t += std::to_string(changeLookupFailed(r.result, r.pc));
+    writeChangesBytes(dir, {4, 0});
+    lookup("E1 6AN");  // damaged
+    t += "|";
+    for (const Row &r : rows) t += std::to_string(changeLookupFailed(r.result, r.pc));
+    return t;
+  });
+  ASSERT_TRUE(run.clean);
+  std::string expected;
+  for (const Row &r : rows) expected += std::to_string(r.whenMissing);
+  expected += "|";
+  for (const Row &r : rows) expected += std::to_string(r.whenDamaged);
+  EXPECT_EQ(run.text, expected);
 }
 
 TEST(PostcodeChanges, GroupAtTheEndOfTheFileReadsNoStaleBytes) {
