@@ -78,7 +78,6 @@ struct StepCodeTable {
   }
 };
 constexpr StepCodeTable kStepCodeTable;
-constexpr const bool *kStepCode = kStepCodeTable.code;
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The character at p of a value's text that ends at `end`: '\0' there.

@@ -19,6 +19,20 @@ namespace {
 
 enum SymbolKind : unsigned { kData = 1, kProcedure = 2 };  // ELF STT_OBJECT, STT_FUNC
 
+// clang's AddressSanitizer puts each global's redzone inside its symbol, so
+// an exported datum's size there is its own size and more; gcc's keeps it
+// outside.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_SIZE_HOLDS_REDZONE 1
+#endif
+#endif
+#ifdef TVX_SIZE_HOLDS_REDZONE
+constexpr bool kSizeHoldsRedzone = true;
+#else
+constexpr bool kSizeHoldsRedzone = false;
+#endif
+
 struct Symbol {
   unsigned kind = 0;
   uint64_t size = 0;
@@ -137,8 +151,11 @@ TEST(OracleExports, ExactlyTheProceduresAndDataAreExported) {
 
   std::map<std::string, Symbol> missing, extra, wrong;
   for (auto &f : found) {
-    if (f.second.kind == kProcedure) f.second.size = 0;
     auto e = expected.find(f.first);
+    if (f.second.kind == kProcedure) f.second.size = 0;
+    if (kSizeHoldsRedzone && e != expected.end() && f.second.kind == kData &&
+        f.second.size >= e->second.size)
+      f.second.size = e->second.size;
     if (e == expected.end())
       extra.insert(f);
     else if (!(e->second == f.second))

@@ -150,8 +150,6 @@ const char *const kUrbanRural[] = {"URBAN MAJOR CONURBATION", "URBAN CITY AND TO
                                    "RURAL TOWN AND FRINGE", "RURAL VILLAGE",
                                    "RURAL HAMLET AND ISOLATED DWELLINGS"};
 
-const char kUnitLetters[] = "ABDEFGHJLNPQRSTUWXYZ";
-
 std::string stemName(Rng &r) { return std::string(r.pick(kStems)) + r.pick(kEndings); }
 
 std::string twoDigits(int v) {
