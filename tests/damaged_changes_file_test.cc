@@ -99,17 +99,6 @@ struct FolderAnswers {
   std::vector<FastFindAnswer> fastFinds;
 };
 
-// A copy of the sample dataset in dir/data.
-bool copySample(const TempDir &dir) {
-  std::error_code ec;
-  fs::create_directory(dir.file("data"), ec);
-  fs::create_directory(dir.file("work"), ec);
-  std::string why;
-  const size_t copied = copySampleDataset(dir.file("data"), &why);
-  EXPECT_TRUE(why.empty() && copied >= 10)
-      << why << " (the sample dataset is built by the sample_dataset target)";
-  return why.empty() && copied >= 10;
-}
 
 ProgramAnswer runRequest(const TempDir &dir, const ProgramRequest &p, const std::string &pc) {
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin",
@@ -172,7 +161,7 @@ FolderAnswers answersOf(const TempDir &dir) {
 const FolderAnswers &wholeAnswers() {
   static const FolderAnswers whole = [] {
     TempDir dir;
-    return copySample(dir) ? answersOf(dir) : FolderAnswers();
+    return copySampleToDataFolder(dir) ? answersOf(dir) : FolderAnswers();
   }();
   return whole;
 }
@@ -224,7 +213,7 @@ TEST(DamagedChangesFile, EveryReplacedPostcodeWholeOrAnError) {
 
   for (const ChangesCase &c : kCases) {
     TempDir dir;
-    ASSERT_TRUE(copySample(dir));
+    ASSERT_TRUE(copySampleToDataFolder(dir));
     const std::string folder = dir.file("data") + "/";
     const std::string path = folder + "changes.kvo";
     if (c.state == FileState::kCut) fs::resize_file(path, c.keep);
@@ -386,10 +375,10 @@ TEST(DamagedChangesFile, ReadmeStatements) {
   };
 
   TempDir wholeDir;
-  ASSERT_TRUE(copySample(wholeDir));
+  ASSERT_TRUE(copySampleToDataFolder(wholeDir));
   TempDir dirs[static_cast<int>(Folder::kCount)];
   for (int f = 0; f < static_cast<int>(Folder::kCount); f++) {
-    ASSERT_TRUE(copySample(dirs[f]));
+    ASSERT_TRUE(copySampleToDataFolder(dirs[f]));
     const std::string path = dirs[f].file("data/changes.kvo");
     switch (static_cast<Folder>(f)) {
       case Folder::kMissing:

@@ -78,24 +78,12 @@ class DamagedDataFiles : public ::testing::TestWithParam<FileCase> {
   static void SetUpTestSuite() {
     whole_ = new std::vector<Answer>;
     TempDir dir;
-    if (!copy(dir)) return;
+    if (!copySampleToDataFolder(dir)) return;
     *whole_ = answers(dir);
   }
   static void TearDownTestSuite() {
     delete whole_;
     whole_ = nullptr;
-  }
-
-  // A copy of the sample dataset in dir (its folder "data").
-  static bool copy(const TempDir &dir) {
-    std::error_code ec;
-    fs::create_directory(dir.file("data"), ec);
-    fs::create_directory(dir.file("work"), ec);
-    std::string why;
-    const size_t copied = copySampleDataset(dir.file("data"), &why);
-    EXPECT_TRUE(why.empty() && copied >= 10)
-        << why << " (the sample dataset is built by the sample_dataset target)";
-    return why.empty() && copied >= 10;
   }
 
   static std::vector<Answer> answers(const TempDir &dir) {
@@ -128,7 +116,7 @@ TEST_P(DamagedDataFiles, EveryAnswerWholeOrAnError) {
   std::vector<Answer> without;
   if (file.fallback) {
     TempDir dir;
-    ASSERT_TRUE(copy(dir));
+    ASSERT_TRUE(copySampleToDataFolder(dir));
     fs::remove(dir.file("data/") + file.fallback);
     without = answers(dir);
   }
@@ -145,7 +133,7 @@ TEST_P(DamagedDataFiles, EveryAnswerWholeOrAnError) {
   for (const auto &cut : cuts) {
     if (cut.keep == 0) continue;
     TempDir dir;
-    ASSERT_TRUE(copy(dir));
+    ASSERT_TRUE(copySampleToDataFolder(dir));
     const std::string folder = dir.file("data") + "/";
     fs::resize_file(folder + file.name, cut.keep);
     const std::vector<Answer> got = answers(dir);

@@ -1,6 +1,10 @@
 #include "sample_copy.h"
 
+#include "temp_dir.h"
+
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <system_error>
@@ -24,4 +28,16 @@ size_t copySampleDataset(const std::string &folder, std::string *error) {
   }
   if (ec) *error = sample + ": " + ec.message();
   return copied;
+}
+
+bool copySampleToDataFolder(const TempDir &dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directory(dir.file("data"), ec);
+  fs::create_directory(dir.file("work"), ec);
+  std::string why;
+  const size_t copied = copySampleDataset(dir.file("data"), &why);
+  EXPECT_TRUE(why.empty() && copied >= 10)
+      << why << " (the sample dataset is built by the sample_dataset target)";
+  return why.empty() && copied >= 10;
 }

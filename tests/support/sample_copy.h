@@ -12,4 +12,11 @@
 // file or the sample's folder could not be read.
 size_t copySampleDataset(const std::string &folder, std::string *error);
 
+class TempDir;
+
+// A copy of the sample dataset in dir's folder "data", beside an empty
+// folder "work" for the programs to run in.  A failure fails the current
+// test, saying why, and gives false.
+bool copySampleToDataFolder(const TempDir &dir);
+
 #endif
