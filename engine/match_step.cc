@@ -163,8 +163,10 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
       }
     }
     ctx->searchMode = 0;
-    // An address that cannot be read (-5) is no match: the postcode is
-    // passed over.
+    // An address that cannot be read (-5) may be the match: the step ends
+    // with -5 so that the caller knows, and a further call goes on with
+    // the next postcode of the sector.
+    if (found < 0) return -5;
     if (found != 1) continue;
 
     GetLocationInfo(length, ctx);

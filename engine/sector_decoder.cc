@@ -858,9 +858,18 @@ void checkCorrectGridDataLoaded(LookupContext *ctx) {
   if (!s->gridTable.entries || s->gridTable.altGrid != ctx->altGrid) getGridData(ctx);
 }
 
+// Whether the stretch [offset, offset + n) lies within the block's text.
+// The row offsets of a whole sector never point past it: one that does was
+// read from a damaged block, and its stretch would read as an empty address
+// or fail only as the buffer's size, left by earlier sectors, happens to be.
+static bool insideBlockText(const PackedBlock *packed, int64_t offset, int64_t n) {
+  return !packed->valid || (offset >= 0 && n >= 0 && offset <= packed->textLength - n);
+}
+
 int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !buf || s->loadedOffset < 0) return 0;
+  if (!insideBlockText(&s->packedC, offset, n)) return 0;
   releaseBuffer(ctx, s, buf);
   const int64_t from = unpackAddressStretch(&s->packedC, &s->blockC, offset, n);
   return ReadAddrBuffFrom(buf, &s->blockC, from, n);
@@ -869,6 +878,7 @@ int ReadAddrBuff(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupCon
 int ReadAddrBuffExtra(TextBuffer *buf, int64_t offset, int64_t n, int, int, LookupContext *ctx) {
   SectorData *s = ctx->sector;
   if (!s || !buf || s->loadedOffset < 0 || !s->hasBlockE) return 0;
+  if (!insideBlockText(&s->packedE, offset, n)) return 0;
   releaseBuffer(ctx, s, buf);
   const int64_t from = unpackAddressStretch(&s->packedE, &s->blockE, offset, n);
   return ReadAddrBuffFrom(buf, &s->blockE, from, n);

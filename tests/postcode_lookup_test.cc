@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine_state.h"
 #include "entry_step.h"
@@ -495,6 +496,43 @@ TEST_F(PostcodeLookupFaults, AddressBlockOutsideBlockCGivesReadError) {
   EXPECT_EQ(rec, before);
   EXPECT_EQ(getPostcode("AB1 2AB", 1).rc, 2);
   EXPECT_EQ(getAddress(1).rc, 0);
+}
+
+// A search meets the postcodes whose address text cannot be read: each
+// step over one answers -5 instead of passing it over, and the steps after
+// it go on with the rest.
+TEST_F(PostcodeLookupFaults, SearchOverAnUnreadableAddressBlockSaysSo) {
+  LookupDataset data = standardLookupDataset(false);
+  data.editTexts = [](size_t sector, tvxw::SectorTexts &t) {
+    if (sector == 1) t.c.clear();
+  };
+  std::string why;
+  ASSERT_TRUE(data.writeTo(dir_.path(), "", &why)) << why;
+  resetEngine(dir_.path());
+  // Looked up by postcode, also after a sector whose address text is long
+  // (its buffer then has room past the short text's end), their addresses
+  // answer -5.
+  ASSERT_EQ(getPostcode("AB1 2AB", 1).rc, 2);
+  ASSERT_EQ(getAddress(1).rc, 0);
+  for (const char *postcode : {"AB1 3AA", "AB1 3AB"}) {
+    ASSERT_EQ(getPostcode(postcode, 1).rc, 1) << postcode;
+    EXPECT_EQ(getAddress(1).rc, -5) << postcode;
+  }
+  std::string rec = clearedRecord(PCSEARCHREC_LEN, "0546");
+  rec.replace(SRCH_PCFROM_OFF, 3, "AB1");
+  rec.replace(SRCH_PCTO_OFF, 3, "AB1");
+  ASSERT_GE(InitiateSearch(&rec[0], 0), 1);
+  std::vector<std::string> steps;
+  for (int i = 0; i < 100; i++) {
+    std::string loc = clearedRecord(PCLOCREC_LEN, "1419");
+    const long r = GetMatch(&loc[0], 0);
+    if (r == -6) break;
+    if (r == 0) continue;
+    steps.push_back(r < 0 ? std::to_string(r) : loc.substr(LOC_POSTCODE_OFF, 7));
+  }
+  // The postcodes of AB1 2 read; AB1 3AA and AB1 3AB, in the sector
+  // without its address text, each answer -5.
+  EXPECT_EQ(steps, (std::vector<std::string>{"AB1 2AB", "AB1 2AB", "AB1 2AD", "AB1 2BA", "-5", "-5"}));
 }
 
 TEST_F(PostcodeLookupFaults, AddressCensusFieldsAreBlankWithoutCensusText) {

@@ -885,7 +885,9 @@ TEST_F(HandWrittenSectorTest, SmallSectorBlock) {
 // The address texts (blocks C and E) are unpacked a stretch at a time:
 // stretches read in any order, across chunk boundaries, give the block's
 // own characters.  A shorter block read into the same buffers afterwards
-// shows nothing of the longer one: a stretch behind its end reads as zeros.
+// shows nothing of the longer one: a stretch that runs past its text is a
+// read failure (the row offsets of a whole sector stay inside it), however
+// much room the buffers kept from the longer block.
 TEST_F(HandWrittenSectorTest, AddressStretchesUnpackedWhenRead) {
   const std::string a = "X~0~1~0~0~0~0~0~0~1~2~0~0~";
   const char *chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -923,15 +925,14 @@ TEST_F(HandWrittenSectorTest, AddressStretchesUnpackedWhenRead) {
 
   ASSERT_EQ(load(1), 1);
   ASSERT_GE(sector().blockC.capacity, 300);
+  // expected "" marks a stretch that is refused.
   const Stretch shortReads[] = {
-      {'C', 2, 6, std::string("AB") + std::string(4, '\0')},
-      {'C', 8, 6, std::string(6, '\0')},
-      {'E', 1, 5, std::string("Y~~") + std::string(2, '\0')},
-      {'E', 10, 10, std::string(10, '\0')},
+      {'C', 2, 2, "AB"}, {'C', 0, 4, "AAAB"}, {'E', 1, 3, "Y~~"},
+      {'C', 2, 6, ""},   {'C', 8, 6, ""},     {'E', 1, 5, ""}, {'E', 10, 10, ""},
   };
   for (const Stretch &r : shortReads) {
     std::string got;
-    ASSERT_EQ(copyOf(r.block, r.offset, r.n, &got), 1) << r.block << r.offset;
+    ASSERT_EQ(copyOf(r.block, r.offset, r.n, &got), r.expected.empty() ? 0 : 1) << r.block << r.offset;
     EXPECT_EQ(got, r.expected) << r.block << r.offset;
   }
   EXPECT_STREQ(sectorBlockText(&sector(), 'C'), "AAAB");
