@@ -200,10 +200,8 @@ long lookupFixedFields(char *record, char *text, LookupContext *ctx) {
     // set-up stands.  But when the file that may list the replacement is
     // damaged, the old postcode's search would answer "not found" (or list
     // a sector that is not the answer) without a word: the search ends
-    // with the error.
-    if (!changeLookupFailed(change, oldPostcode)) return r;
-    ctx->search->finished = 1;
-    return change;
+    // with the error (a negative set-up leaves the search finished).
+    return changeLookupFailed(change, oldPostcode) ? change : r;
   }
   std::memcpy(record + SRCH_PCFROM_OFF, newPostcode, kPostcodeLength);
   std::memcpy(record + SRCH_PCTO_OFF, newPostcode, kPostcodeLength);

@@ -166,7 +166,7 @@ long _doGetMatch(char *locrec, uint32_t flags, LookupContext *ctx) {
     // An address that cannot be read (-5) may be the match: the step ends
     // with -5 so that the caller knows, and a further call goes on with
     // the next postcode of the sector.
-    if (found < 0) return -5;
+    if (found == -5) return -5;
     if (found != 1) continue;
 
     GetLocationInfo(length, ctx);

@@ -118,9 +118,10 @@ long GetSectorRange(const char *pcrange, LookupContext *ctx) {
     if (!fileRead(SLOT_INDEX, rec, 10, LOC_RANGE, ctx)) return -2;
     std::memcpy(ctx->sectorKey, rec, 6);
     ctx->sectorOffset = readLE32(rec + 6);
-    if (std::memcmp(rec, fromKey, 6) >= 0) {
+    const int cmp = std::memcmp(rec, fromKey, 6);
+    if (cmp >= 0) {
       first = i;
-      fromOwnSector = std::memcmp(rec, fromKey, 6) == 0;
+      fromOwnSector = cmp == 0;
       break;
     }
   }
@@ -130,7 +131,7 @@ long GetSectorRange(const char *pcrange, LookupContext *ctx) {
     if (cmp < 0) break;
     last = i;
     toOwnSector = cmp == 0;
-    if (cmp == 0) break;
+    if (toOwnSector) break;
     i++;
     if (i >= count || !fileRead(SLOT_INDEX, rec, 10, LOC_RANGE, ctx)) break;
     std::memcpy(ctx->sectorKey, rec, 6);

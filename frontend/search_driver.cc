@@ -45,13 +45,14 @@ long runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
   OutputSearchHeader(xmlOutput);
   long r = calls.initiate(criteria, static_cast<unsigned long>(searchType));
   int items = 0;
-  // A sector that could not be read (GetMatch -5): its postcodes are
-  // missing from the list, the other sectors' are listed all the same.
-  long sectorFailure = 0;
+  // GetMatch -5: a sector, or the address text of one of its postcodes,
+  // could not be read; those postcodes are missing from the list, the rest
+  // are listed all the same.
+  bool unreadable = false;
   while (r >= 0 && items < maxQuantity) {
     r = calls.match(location, static_cast<unsigned long>(skip));
     if (r == -5) {
-      sectorFailure = r;
+      unreadable = true;
       r = 0;
     }
     // 0: this step found nothing, ask again; negative: the search is over.
@@ -77,7 +78,7 @@ long runSearch(const SearchCalls &calls, char *criteria, long searchType, int co
   // one that passed over a sector it could not read, ends its list with
   // that error item, after the items it listed: without it the shorter list
   // would read as the whole answer.
-  if (sectorFailure != 0 && (r >= 0 || r == -6)) r = sectorFailure;
+  if (unreadable && (r >= 0 || r == -6)) r = -5;
   const bool failed = r < 0 && r != -6 && r != -2 && r != -1;
   const long answer = items == 0 ? listErrorCode(r) : failed ? r : 1;
   if (items == 0 || failed) OutputErrorCode(answer, requestType, xmlOutput);

@@ -52,7 +52,7 @@ struct SearchCalls {
 
 // The search loop of DoSearch (everything but the data directory), on the
 // given calls.  Returns the code of the error item it wrote, or 1 when it
-// listed addresses and none.  A search cut off by a failure (a negative
+// listed addresses and wrote no error item.  A search cut off by a failure (a negative
 // result other than -6, -2 and -1) writes that error item after the items
 // it listed.  A sector that could not be read (GetMatch -5) does not end
 // the search: the other sectors' items are listed, then the error item.

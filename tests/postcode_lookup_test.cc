@@ -462,6 +462,17 @@ TEST(PostcodeLookupUdprn, FieldIsEightDigitsAndNothingMore) {
 class PostcodeLookupFaults : public ::testing::Test {
  protected:
   void TearDown() override { resetEngine(""); }
+  // The standard dataset with no address text in its second sector (AB1
+  // 3), whose rows still point into it; the engine is set up on it.
+  void writeWithoutSecondSectorAddressText() {
+    LookupDataset data = standardLookupDataset(false);
+    data.editTexts = [](size_t sector, tvxw::SectorTexts &t) {
+      if (sector == 1) t.c.clear();
+    };
+    std::string why;
+    ASSERT_TRUE(data.writeTo(dir_.path(), "", &why)) << why;
+    resetEngine(dir_.path());
+  }
   TempDir dir_;
 };
 
@@ -482,13 +493,7 @@ TEST_F(PostcodeLookupFaults, MainFileTruncatedAfterLoadingGivesReadError) {
 }
 
 TEST_F(PostcodeLookupFaults, AddressBlockOutsideBlockCGivesReadError) {
-  LookupDataset data = standardLookupDataset(false);
-  data.editTexts = [](size_t sector, tvxw::SectorTexts &t) {
-    if (sector == 1) t.c.clear();
-  };
-  std::string why;
-  ASSERT_TRUE(data.writeTo(dir_.path(), "", &why)) << why;
-  resetEngine(dir_.path());
+  ASSERT_NO_FATAL_FAILURE(writeWithoutSecondSectorAddressText());
   ASSERT_EQ(getPostcode("AB1 3AB", 1).rc, 1);
   std::string rec = clearedRecord(PCADDRREC_LEN, "0662");
   const std::string before = rec;
@@ -502,13 +507,7 @@ TEST_F(PostcodeLookupFaults, AddressBlockOutsideBlockCGivesReadError) {
 // step over one answers -5 instead of passing it over, and the steps after
 // it go on with the rest.
 TEST_F(PostcodeLookupFaults, SearchOverAnUnreadableAddressBlockSaysSo) {
-  LookupDataset data = standardLookupDataset(false);
-  data.editTexts = [](size_t sector, tvxw::SectorTexts &t) {
-    if (sector == 1) t.c.clear();
-  };
-  std::string why;
-  ASSERT_TRUE(data.writeTo(dir_.path(), "", &why)) << why;
-  resetEngine(dir_.path());
+  ASSERT_NO_FATAL_FAILURE(writeWithoutSecondSectorAddressText());
   // Looked up by postcode, also after a sector whose address text is long
   // (its buffer then has room past the short text's end), their addresses
   // answer -5.

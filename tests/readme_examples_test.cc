@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "dataset_builder.h"
 #include "dataset_source.h"
 #include "oracle_library.h"
 #include "process_io.h"
 #include "records.h"
 #include "run_program.h"
+#include "search_dataset.h"
 #include "temp_dir.h"
 #include "xml_check.h"
 
@@ -769,12 +769,9 @@ TEST(ReadmeExamples, LibraryValuesOnABuiltDataset) {
                        row("AB1 2AD", 1, "LOW STREET", "806000", 1, "10000001");
   for (int a = 1; a <= 200; a++)
     source += row("AB1 2AD", 2, "MILL LANE", "806000", a, std::to_string(20000000 + a));
-  tvxw::SourceDataset ds;
-  tvxw::SourceError sourceError;
-  ASSERT_TRUE(tvxw::parseSource(source, &ds, &sourceError)) << sourceError.text();
   TempDir dir;
   std::string why;
-  ASSERT_TRUE(tvxw::buildDataset(ds, dir.path(), tvxw::BuildOptions(), &why)) << why;
+  ASSERT_TRUE(buildSearchDataset(source, dir.path(), SearchDatasetOptions(), &why)) << why;
 
   ScopedEnv env("TARVIX_DATADIR", dir.path().c_str());
   OracleLibrary lib;
@@ -809,6 +806,7 @@ TEST(ReadmeExamples, LibraryValuesOnABuiltDataset) {
         "the location record number is the result / 256, the address number the result % 256"},
        [&] {
          tvxw::SourceDataset over;
+         tvxw::SourceError sourceError;
          const std::string more = row("AB1 2AD", 2, "MILL LANE", "806000", 201, "20000201");
          if (tvxw::parseSource(source + more, &over, &sourceError)) return false;
          const int first = udprn("10000001"), last = udprn("20000200");
